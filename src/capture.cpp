@@ -1,0 +1,65 @@
+// Entry extraction and the capture loop; see capture.hpp.
+#include "capture.hpp"
+
+#include <algorithm>
+
+#include "whitespace.hpp"
+
+namespace velmor {
+
+namespace {
+
+constexpr auto whitespace = [](unsigned char byte) { return is_whitespace(byte); };
+constexpr auto not_whitespace = [](unsigned char byte) { return !is_whitespace(byte); };
+
+}  // namespace
+
+bool extract_entry(TextInput& input, std::string& entry) {
+    for (;;) {
+        const auto bytes = input.available();
+        if (bytes.empty()) {
+            input.set_eof();
+            input.set_fail();
+            return false;
+        }
+        const auto start = std::find_if(bytes.begin(), bytes.end(), not_whitespace);
+        input.consume(static_cast<std::size_t>(start - bytes.begin()));
+        if (start != bytes.end()) {
+            break;
+        }
+    }
+    entry.clear();
+    for (;;) {
+        const auto bytes = input.available();
+        if (bytes.empty()) {
+            input.set_eof();
+            return true;
+        }
+        const auto stop = std::find_if(bytes.begin(), bytes.end(), whitespace);
+        entry.append(reinterpret_cast<const char*>(bytes.data()),
+                     static_cast<std::size_t>(stop - bytes.begin()));
+        input.consume(static_cast<std::size_t>(stop - bytes.begin()));
+        if (stop != bytes.end()) {
+            // The separator stays in the input; the next extraction skips it.
+            return true;
+        }
+    }
+}
+
+void capture(TextInput& input, NumberFile& file, std::string& entry, Diagnostics& diag,
+             std::string_view file_name) {
+    while (!input.eof()) {
+        // An entry ended by the end of input is stored too: nothing typed is
+        // lost, even without a final line end.
+        if (!extract_entry(input, entry)) {
+            continue;
+        }
+        file.store_entry_text(entry);
+        file.end_line();
+        if (auto error = file.take_error()) {
+            diag.error(file_name, *error);
+        }
+    }
+}
+
+}  // namespace velmor

@@ -1,0 +1,27 @@
+// The capture phase: splits standard input into entries at whitespace and
+// stores each one as a line of the number file, handed to the operating
+// system before the next entry is read.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/text_input.hpp"
+#include "diagnostics.hpp"
+#include "number_file/number_file.hpp"
+
+namespace velmor {
+
+// Reads the next entry into `entry`. Returns false when the input ended
+// before any byte of an entry; then `entry` is left as it was and the input
+// carries its end-of-file and failure flags. An entry cut off by the end of
+// input is returned (true) with the end-of-file flag set.
+bool extract_entry(TextInput& input, std::string& entry);
+
+// Stores every entry until the end of input, whatever the state of the
+// number file; the first failure of the file is reported through `diag`
+// under the name `file_name` as soon as it happens.
+void capture(TextInput& input, NumberFile& file, std::string& entry, Diagnostics& diag,
+             std::string_view file_name);
+
+}  // namespace velmor

@@ -1,0 +1,26 @@
+// The console input device: the source of the one key press that ends a run.
+// It is opened when the program starts, whatever standard input is, and
+// closed when the program ends.
+#pragma once
+
+#include <memory>
+
+namespace velmor {
+
+class Console {
+public:
+    Console() = default;
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+    virtual ~Console() = default;
+
+    // Waits for one key press without echo, then restores the device's mode.
+    // Returns at once, silently, when there is no console to read.
+    virtual void wait_for_key() = 0;
+};
+
+// Opens this platform's console input device. Never fails: a console that
+// cannot be opened makes a Console whose wait returns at once.
+std::unique_ptr<Console> open_console();
+
+}  // namespace velmor

@@ -1,0 +1,39 @@
+// Standard output as text: each line feed leaves as CR LF, on every
+// platform. The caller decides when text is handed to the operating system
+// (flush); once a write fails the stream stays failed and writes nothing more.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "console/standard_streams.hpp"
+
+namespace velmor {
+
+class TextOutput {
+public:
+    static constexpr std::size_t capacity = 4096;
+
+    explicit TextOutput(ByteSink& sink) : sink_(sink) {}
+    TextOutput(const TextOutput&) = delete;
+    TextOutput& operator=(const TextOutput&) = delete;
+
+    void write(std::string_view text);
+    void flush();
+
+    bool failed() const { return failed_; }
+    // The failure that made the stream fail, handed out once.
+    std::optional<OsError> take_error();
+
+private:
+    ByteSink& sink_;
+    // Translated bytes; a line feed takes two places.
+    unsigned char pending_[capacity];
+    std::size_t len_ = 0;
+    bool failed_ = false;
+    bool error_handed_out_ = false;
+    OsError error_{};
+};
+
+}  // namespace velmor

@@ -1,0 +1,92 @@
+// The number file stream: the one read-write text stream on the number file.
+// Writing turns each line feed into CR LF and hands a whole line to the
+// operating system at its end; reading turns CR LF back into a line feed and
+// stops at a 0x1A byte. Failures never throw: they set the stream's flags and
+// keep the first operating-system error for the driver to report.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "number_file/os_file.hpp"
+#include "os_error.hpp"
+
+namespace velmor {
+
+class NumberFile {
+public:
+    enum class Mode { closed, idle, writing, reading, error };
+
+    static constexpr int end_of_data = -1;
+    static constexpr std::size_t default_buffer_size = 4096;
+
+    // Create: a closed stream with no flags and no buffers. `buffer_size`
+    // is the size of each of the two buffers (a parameter only for tests).
+    explicit NumberFile(std::unique_ptr<OsFile> file,
+                        std::size_t buffer_size = default_buffer_size);
+    NumberFile(const NumberFile&) = delete;
+    NumberFile& operator=(const NumberFile&) = delete;
+    // Destroy: writes out and closes a stream still open, setting no flag.
+    ~NumberFile();
+
+    void open(const char* name);
+    void store_entry_text(std::string_view text);
+    void end_line();
+    void rewind();
+    void close();
+
+    // The next character after translation, without taking it, or
+    // end_of_data. End of data is not remembered: each call at the end asks
+    // the file again.
+    int peek() {
+        if (in_pos_ < in_end_) {
+            return in_[in_pos_];
+        }
+        return refill_and_peek();
+    }
+    // Takes the character that the last peek() returned (precondition: it was
+    // not end_of_data).
+    void take() { ++in_pos_; }
+
+    bool eof() const { return eof_; }
+    bool fail() const { return fail_; }
+    bool bad() const { return bad_; }
+    bool any_flag() const { return eof_ || fail_ || bad_; }
+    void set_eof() { eof_ = true; }
+    void set_fail() { fail_ = true; }
+    Mode mode() const { return mode_; }
+
+    // The first operating-system failure of the stream's life (open, write,
+    // read or close), handed out once; later failures are consequences of
+    // the first and are not repeated.
+    std::optional<OsError> take_error();
+
+private:
+    bool obtain_buffers();
+    bool append(const unsigned char* data, std::size_t size);
+    bool write_out();
+    int refill_and_peek();
+    std::size_t translate_piece(std::size_t size, bool& stopped);
+    void remember(OsError error);
+    void close_handle_quietly();
+
+    std::unique_ptr<OsFile> file_;
+    std::size_t buffer_size_;
+    Mode mode_ = Mode::closed;
+    bool eof_ = false;
+    bool fail_ = false;
+    bool bad_ = false;
+
+    std::unique_ptr<unsigned char[]> out_;
+    std::unique_ptr<unsigned char[]> in_;
+    std::size_t out_len_ = 0;
+    std::size_t in_pos_ = 0;
+    std::size_t in_end_ = 0;
+
+    std::optional<OsError> error_;
+    bool error_handed_out_ = false;
+};
+
+}  // namespace velmor

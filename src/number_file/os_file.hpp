@@ -1,0 +1,49 @@
+// The narrow seam between the number file stream and the operating system's
+// file calls. The stream owns all buffering and translation; an OsFile only
+// moves bytes, so tests can substitute one that fails or takes short counts.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include "os_error.hpp"
+
+namespace velmor {
+
+class OsFile {
+public:
+    OsFile() = default;
+    OsFile(const OsFile&) = delete;
+    OsFile& operator=(const OsFile&) = delete;
+    virtual ~OsFile() = default;
+
+    // Opens `name` (relative to the working directory) for reading and
+    // writing, creating it when missing; an existing file is emptied in place,
+    // never removed and created anew. On failure nothing stays open.
+    virtual std::optional<OsError> open_empty(const char* name) = 0;
+
+    // One write call at the current position. It may take fewer bytes than
+    // offered; the caller offers the rest again. Interrupted calls are retried
+    // inside, so a failure here is final.
+    virtual IoResult write(const unsigned char* data, std::size_t size) = 0;
+
+    // One read call at the current position; a count of 0 is the end of data.
+    virtual IoResult read(unsigned char* data, std::size_t size) = 0;
+
+    // Moves the position to byte 0.
+    virtual std::optional<OsError> seek_to_start() = 0;
+
+    // Moves the position back by `count` bytes, to give back bytes that were
+    // read ahead. Its outcome is not needed: a failure only means the bytes
+    // are read a second time or not at all, both harmless at the end of data.
+    virtual void give_back(std::size_t count) = 0;
+
+    virtual std::optional<OsError> close() = 0;
+};
+
+// The real file of this platform. Its descriptor or handle is never one of
+// the standard streams, even when those were closed at start.
+std::unique_ptr<OsFile> make_system_file();
+
+}  // namespace velmor

@@ -1,0 +1,97 @@
+// The number file over POSIX descriptors: open(2) with O_CREAT and then
+// ftruncate(2) empties the file in place (never unlink and create), so links,
+// ownership and permissions of an existing file survive.
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "number_file/os_file.hpp"
+#include "posix_support.hpp"
+
+namespace velmor {
+
+namespace {
+
+class PosixFile final : public OsFile {
+public:
+    ~PosixFile() override {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
+    std::optional<OsError> open_empty(const char* name) override {
+        int fd;
+        do {
+            fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        fd = posix::keep_clear_of_standard_streams(fd);
+        if (fd < 0) {
+            return OsError{errno};
+        }
+        if (::ftruncate(fd, 0) != 0) {
+            const int saved = errno;
+            ::close(fd);
+            return OsError{saved};
+        }
+        fd_ = fd;
+        return std::nullopt;
+    }
+
+    IoResult write(const unsigned char* data, std::size_t size) override {
+        for (;;) {
+            const ssize_t n = ::write(fd_, data, size);
+            if (n >= 0) {
+                return IoResult::done(static_cast<std::size_t>(n));
+            }
+            if (errno != EINTR) {
+                return IoResult::failure(OsError{errno});
+            }
+        }
+    }
+
+    IoResult read(unsigned char* data, std::size_t size) override {
+        for (;;) {
+            const ssize_t n = ::read(fd_, data, size);
+            if (n >= 0) {
+                return IoResult::done(static_cast<std::size_t>(n));
+            }
+            if (errno != EINTR) {
+                return IoResult::failure(OsError{errno});
+            }
+        }
+    }
+
+    std::optional<OsError> seek_to_start() override {
+        if (::lseek(fd_, 0, SEEK_SET) < 0) {
+            return OsError{errno};
+        }
+        return std::nullopt;
+    }
+
+    void give_back(std::size_t count) override {
+        ::lseek(fd_, -static_cast<off_t>(count), SEEK_CUR);
+    }
+
+    std::optional<OsError> close() override {
+        const int fd = fd_;
+        fd_ = -1;
+        // EINTR from close(2) still releases the descriptor on Linux and the
+        // BSDs; retrying could close a descriptor opened meanwhile.
+        if (::close(fd) != 0 && errno != EINTR) {
+            return OsError{errno};
+        }
+        return std::nullopt;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<OsFile> make_system_file() { return std::make_unique<PosixFile>(); }
+
+}  // namespace velmor

@@ -1,0 +1,13 @@
+// Helpers shared by the POSIX platform files only; the portable core never
+// includes this header.
+#pragma once
+
+namespace velmor::posix {
+
+// Moves a freshly opened descriptor to 3 or above, so that a file the
+// program opens never stands in for a standard stream that was closed at
+// start. Returns the descriptor to use, or -1 with errno set (the original
+// is closed then).
+int keep_clear_of_standard_streams(int fd);
+
+}  // namespace velmor::posix

@@ -1,0 +1,36 @@
+// The quoted text of a warning about a stored entry: bytes outside printable
+// ASCII (and the quote and backslash themselves) are escaped, and the text is
+// cut after a fixed number of bytes so that one bad entry of megabytes still
+// gives one short line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace velmor {
+
+class Excerpt {
+public:
+    static constexpr std::size_t limit = 40;
+
+    void clear() {
+        size_ = 0;
+        cut_ = false;
+    }
+    void add(unsigned char byte) {
+        if (size_ < limit) {
+            bytes_[size_++] = byte;
+        } else {
+            cut_ = true;
+        }
+    }
+    // The excerpt in double quotes, escaped, with "..." after a cut.
+    std::string quoted() const;
+
+private:
+    unsigned char bytes_[limit] = {};
+    std::size_t size_ = 0;
+    bool cut_ = false;
+};
+
+}  // namespace velmor

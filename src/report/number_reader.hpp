@@ -1,0 +1,44 @@
+// Reads stored entries back as signed 32-bit whole numbers, one at a time,
+// from the number file stream's characters. Decimal only, at most one sign,
+// leading whitespace skipped; a number ends at the first character that is
+// not a digit, which stays for the next read.
+#pragma once
+
+#include <cstdint>
+
+#include "number_file/number_file.hpp"
+#include "report/excerpt.hpp"
+
+namespace velmor {
+
+struct NumberRead {
+    enum class Kind {
+        number,        // `value` holds it
+        end,           // end of data, or a stream that can no longer be read
+        not_a_number,  // no digit after the optional sign; the rest of the line was skipped
+        out_of_range,  // digits outside -2147483648..2147483647, all taken
+    };
+    Kind kind = Kind::end;
+    std::int32_t value = 0;
+    // 1-based line of the file on which the text that was read starts.
+    std::uint64_t line = 0;
+};
+
+class NumberReader {
+public:
+    explicit NumberReader(NumberFile& file) : file_(file) {}
+
+    NumberRead next();
+
+    // The text of the last not_a_number or out_of_range read, for a warning.
+    const Excerpt& excerpt() const { return excerpt_; }
+
+private:
+    void skip_rest_of_line();
+
+    NumberFile& file_;
+    std::uint64_t line_ = 1;
+    Excerpt excerpt_;
+};
+
+}  // namespace velmor

@@ -1,0 +1,144 @@
+// An in-memory stand-in for the operating system's file, for the number file
+// stream's tests: it records every call and can be told to take short counts,
+// accept nothing, fail, or deliver reads in small pieces.
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/standard_streams.hpp"
+#include "number_file/os_file.hpp"
+
+namespace velmor::fakes {
+
+struct FakeFileState {
+    std::string bytes;
+    std::size_t pos = 0;
+    bool open = false;
+
+    // Called with the 1-based number of the write call and the count offered;
+    // returns what the call does. Default: takes everything.
+    std::function<IoResult(int, std::size_t)> write_plan;
+    std::size_t max_read = std::numeric_limits<std::size_t>::max();
+    std::optional<OsError> open_error;
+    std::optional<OsError> seek_error;
+    std::optional<OsError> close_error;
+    std::optional<OsError> read_error;
+
+    int write_calls = 0;
+    std::vector<std::size_t> write_sizes;
+    std::vector<std::size_t> read_requests;
+};
+
+class FakeFile final : public OsFile {
+public:
+    explicit FakeFile(std::shared_ptr<FakeFileState> state) : state_(std::move(state)) {}
+
+    std::optional<OsError> open_empty(const char*) override {
+        if (state_->open_error) {
+            return state_->open_error;
+        }
+        state_->open = true;
+        state_->bytes.clear();
+        state_->pos = 0;
+        return std::nullopt;
+    }
+
+    IoResult write(const unsigned char* data, std::size_t size) override {
+        const int call = ++state_->write_calls;
+        IoResult result = state_->write_plan ? state_->write_plan(call, size) : IoResult::done(size);
+        if (result.failed) {
+            return result;
+        }
+        result.count = std::min(result.count, size);
+        state_->bytes.replace(state_->pos, std::min(result.count, state_->bytes.size() - state_->pos),
+                              reinterpret_cast<const char*>(data), result.count);
+        state_->pos += result.count;
+        state_->write_sizes.push_back(result.count);
+        return result;
+    }
+
+    IoResult read(unsigned char* data, std::size_t size) override {
+        state_->read_requests.push_back(size);
+        if (state_->read_error) {
+            return IoResult::failure(*state_->read_error);
+        }
+        const std::size_t left = state_->bytes.size() - std::min(state_->pos, state_->bytes.size());
+        const std::size_t n = std::min({size, left, state_->max_read});
+        std::copy_n(state_->bytes.data() + state_->pos, n, data);
+        state_->pos += n;
+        return IoResult::done(n);
+    }
+
+    std::optional<OsError> seek_to_start() override {
+        if (state_->seek_error) {
+            return state_->seek_error;
+        }
+        state_->pos = 0;
+        return std::nullopt;
+    }
+
+    void give_back(std::size_t count) override { state_->pos -= std::min(count, state_->pos); }
+
+    std::optional<OsError> close() override {
+        state_->open = false;
+        return state_->close_error;
+    }
+
+private:
+    std::shared_ptr<FakeFileState> state_;
+};
+
+inline std::unique_ptr<OsFile> make_fake_file(const std::shared_ptr<FakeFileState>& state) {
+    return std::make_unique<FakeFile>(state);
+}
+
+// Standard streams in memory.
+class StringSource final : public ByteSource {
+public:
+    explicit StringSource(std::string bytes, std::size_t piece = std::numeric_limits<std::size_t>::max())
+        : bytes_(std::move(bytes)), piece_(piece) {}
+    IoResult read(unsigned char* data, std::size_t size) override {
+        if (fail_at_end_ && pos_ == bytes_.size()) {
+            return IoResult::failure(OsError{EIO});
+        }
+        const std::size_t n = std::min({size, bytes_.size() - pos_, piece_});
+        std::copy_n(bytes_.data() + pos_, n, data);
+        pos_ += n;
+        ++reads_;
+        return IoResult::done(n);
+    }
+    void fail_at_end() { fail_at_end_ = true; }
+    int reads() const { return reads_; }
+
+private:
+    std::string bytes_;
+    std::size_t piece_;
+    std::size_t pos_ = 0;
+    bool fail_at_end_ = false;
+    int reads_ = 0;
+};
+
+class StringSink final : public ByteSink {
+public:
+    IoResult write(const unsigned char* data, std::size_t size) override {
+        ++writes;
+        if (fail_from_write > 0 && writes >= fail_from_write) {
+            return IoResult::failure(OsError{EPIPE});
+        }
+        bytes.append(reinterpret_cast<const char*>(data), size);
+        return IoResult::done(size);
+    }
+    std::string bytes;
+    int writes = 0;
+    int fail_from_write = 0;  // 0: never
+};
+
+}  // namespace velmor::fakes

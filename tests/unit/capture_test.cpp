@@ -1,0 +1,138 @@
+// Entry capture from standard input to the number file: the input
+// translation (CR dropped, 0x1A ends input) and the splitting into entries,
+// as one table of inputs and the file bytes they leave, delivered whole and
+// in pieces of every small size.
+#include "capture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fake_file.hpp"
+
+namespace velmor {
+namespace {
+
+using fakes::FakeFileState;
+using fakes::StringSink;
+using fakes::StringSource;
+
+struct CaptureRun {
+    std::string file_bytes;
+    std::string messages;
+    int input_reads = 0;
+};
+
+CaptureRun capture_from(const std::string& input_bytes, std::size_t piece, std::size_t block = 4096) {
+    auto state = std::make_shared<FakeFileState>();
+    NumberFile file(fakes::make_fake_file(state));
+    file.open("velmor.txt");
+    StringSource source(input_bytes, piece);
+    StringSink errors;
+    Diagnostics diag(errors);
+    TextInput input(source, block);
+    std::string entry;
+    capture(input, file, entry, diag, "velmor.txt");
+    EXPECT_TRUE(input.eof());
+    return {state->bytes, errors.bytes, source.reads()};
+}
+
+TEST(Capture, StoresEveryEntryOnItsOwnLine) {
+    const struct {
+        std::string input;
+        std::string file;
+    } cases[] = {
+        {"", ""},
+        {" \t\n\n  \t", ""},
+        {"12 34\n", "12\r\n34\r\n"},
+        // An entry cut off by the end of input is stored too.
+        {"12 34", "12\r\n34\r\n"},
+        {"12 34 ", "12\r\n34\r\n"},
+        {"abc\t1x\n-7 3.5\n", "abc\r\n1x\r\n-7\r\n3.5\r\n"},
+        {"\t\t5   6\n\n\v\f7\n", "5\r\n6\r\n7\r\n"},
+        {"12\r\n34\r\n", "12\r\n34\r\n"},
+        {"1\r2\n", "12\r\n"},
+        {"1\n2\n\x1A" "3\n", "1\r\n2\r\n"},
+        {"1 2\x1A 3\n", "1\r\n2\r\n"},
+        {"5\x1A\n", "5\r\n"},
+        {"7 8\x1A" "9\n", "7\r\n8\r\n"},
+        {"\xE9\xFF\n", "\xE9\xFF\r\n"},
+        {std::string("a\0b\n", 4), std::string("a\0b\r\n", 5)},
+        {"\xA0" "5\n", "\xA0" "5\r\n"},
+        {"\x85" "\n", "\x85\r\n"},
+        {"\r\r\r", ""},
+        {"\x1A", ""},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4096}}) {
+            EXPECT_EQ(capture_from(c.input, piece).file_bytes, c.file)
+                << testing::PrintToString(c.input) << " in pieces of " << piece;
+        }
+    }
+}
+
+TEST(Capture, LongEntryIsNotSplitWhereverBlocksEnd) {
+    const std::string entry(10000, '9');
+    for (const std::size_t block : {1, 7, 4096}) {
+        EXPECT_EQ(capture_from(entry + "\n" + entry, 4096, block).file_bytes,
+                  entry + "\r\n" + entry + "\r\n");
+    }
+}
+
+TEST(Capture, FailedReadEndsInputWithoutAWord) {
+    auto state = std::make_shared<FakeFileState>();
+    NumberFile file(fakes::make_fake_file(state));
+    file.open("velmor.txt");
+    StringSource source("4 5");
+    source.fail_at_end();
+    StringSink errors;
+    Diagnostics diag(errors);
+    TextInput input(source);
+    std::string entry;
+    capture(input, file, entry, diag, "velmor.txt");
+    EXPECT_EQ(state->bytes, "4\r\n5\r\n");
+    EXPECT_EQ(errors.bytes, "");
+    EXPECT_FALSE(diag.failed());
+}
+
+TEST(Capture, ReadsInputToItsEndAfterTheFileFailsAndReportsOnce) {
+    auto state = std::make_shared<FakeFileState>();
+    state->write_plan = [](int call, std::size_t n) {
+        return call >= 2 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(n);
+    };
+    NumberFile file(fakes::make_fake_file(state));
+    file.open("velmor.txt");
+    StringSource source("1 2 3 4\n", 1);
+    StringSink errors;
+    Diagnostics diag(errors);
+    TextInput input(source);
+    std::string entry;
+    capture(input, file, entry, diag, "velmor.txt");
+    EXPECT_EQ(state->bytes, "1\r\n");
+    EXPECT_EQ(errors.bytes, "velmor: velmor.txt: " + describe(OsError{ENOSPC}) + "\n");
+    EXPECT_TRUE(diag.failed());
+    EXPECT_EQ(source.reads(), 9) << "all eight bytes and the end were read";
+}
+
+TEST(EntryExtraction, LeavesTheEntryAloneWhenInputEndsFirst) {
+    StringSource source("  \n");
+    TextInput input(source);
+    std::string entry = "before";
+    EXPECT_FALSE(extract_entry(input, entry));
+    EXPECT_EQ(entry, "before");
+    EXPECT_TRUE(input.eof());
+    EXPECT_TRUE(input.fail());
+}
+
+TEST(EntryExtraction, EntryCutByEndOfInputSetsOnlyEndOfFile) {
+    StringSource source("42");
+    TextInput input(source);
+    std::string entry;
+    EXPECT_TRUE(extract_entry(input, entry));
+    EXPECT_EQ(entry, "42");
+    EXPECT_TRUE(input.eof());
+    EXPECT_FALSE(input.fail());
+}
+
+}  // namespace
+}  // namespace velmor

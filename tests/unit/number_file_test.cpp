@@ -1,0 +1,340 @@
+// The number file stream against a fake file: exact bytes on disk, one write
+// per line, the write-out loop under short and failing writes, the flags of
+// a failed stream, and the read-back translation at every piece boundary.
+#include "number_file/number_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "fake_file.hpp"
+
+namespace velmor {
+namespace {
+
+using fakes::FakeFileState;
+using fakes::make_fake_file;
+
+struct Fixture {
+    std::shared_ptr<FakeFileState> state = std::make_shared<FakeFileState>();
+    NumberFile file;
+    explicit Fixture(std::size_t buffer = NumberFile::default_buffer_size)
+        : file(make_fake_file(state), buffer) {}
+
+    void store(const std::string& entry) {
+        file.store_entry_text(entry);
+        file.end_line();
+    }
+    std::string read_all() {
+        std::string chars;
+        for (int c = file.peek(); c != NumberFile::end_of_data; c = file.peek()) {
+            chars += static_cast<char>(c);
+            file.take();
+        }
+        return chars;
+    }
+};
+
+TEST(NumberFileWrite, StoresEachEntryOnItsOwnCrLfLine) {
+    const struct {
+        std::vector<std::string> entries;
+        std::string bytes;
+    } cases[] = {
+        {{}, ""},
+        {{"150"}, "150\r\n"},
+        {{"150", "7"}, "150\r\n7\r\n"},
+        {{"-12"}, "-12\r\n"},
+        {{"\xC3\xA9"}, "\xC3\xA9\r\n"},
+        {{std::string("a\0b", 3)}, std::string("a\0b\r\n", 5)},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.file.open("velmor.txt");
+        for (const auto& e : c.entries) {
+            f.store(e);
+        }
+        f.file.close();
+        EXPECT_EQ(f.state->bytes, c.bytes);
+        EXPECT_FALSE(f.file.any_flag() && !f.file.fail());
+    }
+}
+
+TEST(NumberFileWrite, OpenEmptiesOldContent) {
+    Fixture f;
+    f.state->bytes = "old\r\ncontent\r\n";
+    f.file.open("velmor.txt");
+    EXPECT_EQ(f.state->bytes, "");
+    f.file.rewind();
+    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
+}
+
+TEST(NumberFileWrite, HandsEachLineToTheSystemInOneCallAtItsEnd) {
+    Fixture f;
+    f.file.open("velmor.txt");
+    f.file.store_entry_text("150");
+    EXPECT_EQ(f.state->write_calls, 0);
+    f.file.end_line();
+    EXPECT_EQ(f.state->bytes, "150\r\n");
+    f.store("7");
+    EXPECT_EQ(f.state->write_sizes, (std::vector<std::size_t>{5, 3}));
+}
+
+TEST(NumberFileWrite, LongEntryLeavesInFullBuffersBeforeItsLineEnd) {
+    Fixture f;
+    f.file.open("velmor.txt");
+    const std::string entry(5000, 'x');
+    f.file.store_entry_text(entry);
+    EXPECT_EQ(f.state->bytes, std::string(4096, 'x'));
+    f.file.end_line();
+    EXPECT_EQ(f.state->bytes, entry + "\r\n");
+    EXPECT_EQ(f.state->write_sizes, (std::vector<std::size_t>{4096, 906}));
+    EXPECT_FALSE(f.file.any_flag());
+}
+
+TEST(NumberFileWrite, EntryOf4095BytesAndItsLineFeedLeaveTogether) {
+    Fixture f;
+    f.file.open("velmor.txt");
+    f.store(std::string(4095, 'y'));
+    EXPECT_EQ(f.state->write_sizes, (std::vector<std::size_t>{4097}));
+}
+
+TEST(NumberFileWrite, ShortWritesAreOfferedAgainUntilAllIsTaken) {
+    for (const std::size_t take : {1, 2, 3, 7}) {
+        Fixture f;
+        f.state->write_plan = [take](int, std::size_t offered) {
+            return IoResult::done(std::min(offered, take));
+        };
+        f.file.open("velmor.txt");
+        f.store("150");
+        f.store(std::string(5000, 'z'));
+        f.store("7");
+        EXPECT_EQ(f.state->bytes, "150\r\n" + std::string(5000, 'z') + "\r\n7\r\n") << take;
+        EXPECT_FALSE(f.file.any_flag());
+    }
+}
+
+TEST(NumberFileWrite, WriteOfNothingFailsTheStreamAndKeepsEarlierLines) {
+    Fixture f;
+    f.state->write_plan = [](int call, std::size_t offered) {
+        // The second line: one byte is taken, then nothing.
+        if (call == 2) {
+            return IoResult::done(1);
+        }
+        return IoResult::done(call >= 3 ? 0 : offered);
+    };
+    f.file.open("velmor.txt");
+    f.store("150");
+    f.store("7");
+    EXPECT_EQ(f.state->bytes, "150\r\n7");
+    EXPECT_EQ(f.file.mode(), NumberFile::Mode::error);
+    EXPECT_TRUE(f.file.bad());
+    EXPECT_FALSE(f.file.fail());
+    const auto error = f.file.take_error();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, 0);
+    EXPECT_FALSE(f.file.take_error().has_value()) << "handed out once";
+
+    // Later entries are refused without touching the file.
+    const int calls = f.state->write_calls;
+    f.file.store_entry_text("8");
+    EXPECT_TRUE(f.file.fail());
+    f.file.end_line();
+    f.file.rewind();
+    EXPECT_EQ(f.state->write_calls, calls);
+    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
+    f.file.close();
+    EXPECT_FALSE(f.state->open);
+    EXPECT_EQ(f.state->bytes, "150\r\n7");
+}
+
+TEST(NumberFileWrite, FailedWriteInsideStoreEntryTextSetsTheFailureFlag) {
+    Fixture f;
+    f.state->write_plan = [](int, std::size_t) { return IoResult::failure(OsError{ENOSPC}); };
+    f.file.open("velmor.txt");
+    f.file.store_entry_text(std::string(4096, 'q'));
+    EXPECT_TRUE(f.file.fail());
+    EXPECT_FALSE(f.file.bad());
+    EXPECT_EQ(f.file.mode(), NumberFile::Mode::error);
+    EXPECT_EQ(f.file.take_error()->code, ENOSPC);
+}
+
+TEST(NumberFileFlags, EveryOperationOnAStreamWhoseOpenFailed) {
+    Fixture f;
+    f.state->open_error = OsError{EISDIR};
+    f.file.open("velmor.txt");
+    EXPECT_TRUE(f.file.fail());
+    EXPECT_EQ(f.file.mode(), NumberFile::Mode::closed);
+    EXPECT_EQ(f.file.take_error()->code, EISDIR);
+
+    f.file.store_entry_text("1");
+    EXPECT_FALSE(f.file.bad());
+    f.file.end_line();
+    EXPECT_TRUE(f.file.bad());
+    f.file.rewind();
+    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
+    f.file.close();
+    EXPECT_TRUE(f.file.fail());
+    EXPECT_FALSE(f.file.eof());
+    EXPECT_EQ(f.state->write_calls, 0);
+    EXPECT_FALSE(f.file.take_error().has_value()) << "no second message";
+}
+
+TEST(NumberFileFlags, OutputOnAReadingStreamIsRefused) {
+    Fixture f;
+    f.file.open("velmor.txt");
+    f.store("1");
+    f.file.rewind();
+    EXPECT_EQ(f.file.peek(), '1');
+    f.file.store_entry_text("2");
+    EXPECT_TRUE(f.file.fail());
+    EXPECT_EQ(f.state->bytes, "1\r\n");
+}
+
+TEST(NumberFileFlags, SecondOpenFailsAndLeavesTheFileAlone) {
+    Fixture f;
+    f.file.open("velmor.txt");
+    f.store("1");
+    f.file.open("velmor.txt");
+    EXPECT_TRUE(f.file.fail());
+    EXPECT_EQ(f.state->bytes, "1\r\n");
+}
+
+TEST(NumberFileFlags, CloseFailureSetsTheFailureFlagAndClosesAllTheSame) {
+    Fixture f;
+    f.state->close_error = OsError{EIO};
+    f.file.open("velmor.txt");
+    f.store("1");
+    f.file.close();
+    EXPECT_TRUE(f.file.fail());
+    EXPECT_EQ(f.file.mode(), NumberFile::Mode::closed);
+    EXPECT_EQ(f.file.take_error()->code, EIO);
+}
+
+TEST(NumberFileFlags, FailedSeekLeavesAStreamThatReportsEndOfData) {
+    Fixture f;
+    f.state->seek_error = OsError{ESPIPE};
+    f.file.open("velmor.txt");
+    f.store("1");
+    f.file.rewind();
+    EXPECT_FALSE(f.file.any_flag());
+    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
+    EXPECT_EQ(f.file.take_error()->code, ESPIPE);
+}
+
+TEST(NumberFileFlags, DestroyWritesOutAndClosesWithoutAFlag) {
+    auto state = std::make_shared<FakeFileState>();
+    {
+        NumberFile file(make_fake_file(state));
+        file.open("velmor.txt");
+        file.store_entry_text("12");
+    }
+    EXPECT_EQ(state->bytes, "12");
+    EXPECT_FALSE(state->open);
+}
+
+// One pass over the whole file, with no pieces: what the stream must deliver.
+std::string reference_read_back(const std::string& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\x1A') {
+            break;
+        }
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            continue;
+        }
+        out += bytes[i];
+    }
+    return out;
+}
+
+TEST(NumberFileRead, TranslatesCrLfAndStopsAtSubstitute) {
+    const struct {
+        std::string bytes;
+        std::string chars;
+    } cases[] = {
+        {"150\r\n7\r\n", "150\n7\n"},
+        {"1\n2", "1\n2"},
+        {"1\r2", "1\r2"},
+        {"1\r\r\n", "1\r\n"},
+        {"1\r", "1\r"},
+        {"1\x1A" "2\r\n", "1"},
+        {"\x1A" "1\r\n", ""},
+        {"1\r\x1A", "1\r"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.file.open("velmor.txt");
+        f.state->bytes = c.bytes;  // as if written by another program
+        EXPECT_EQ(f.read_all(), c.chars) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(f.read_all(), "") << "end of data stays";
+    }
+}
+
+TEST(NumberFileRead, SameCharactersWhereverThePiecesEnd) {
+    // Every CR, LF and 0x1A placement at and around each piece boundary, for
+    // several buffer sizes and for the real one.
+    const std::vector<std::string> patterns = {"\r\n", "\r", "\n", "\r\r\n", "\x1A", "\r\x1A", "\r\n\r\n"};
+    for (const std::size_t buffer : {1, 2, 3, 4, 5, 8, 4096}) {
+        for (const auto& pattern : patterns) {
+            for (std::size_t at = buffer > 4 ? buffer - 4 : 0; at <= buffer + 2; ++at) {
+                std::string bytes(at, 'a');
+                bytes += pattern;
+                bytes += "bc";
+                for (const bool trailing : {true, false}) {
+                    const std::string content = trailing ? bytes : bytes.substr(0, at + pattern.size());
+                    Fixture f(buffer);
+                    f.file.open("velmor.txt");
+                    f.state->bytes = content;
+                    EXPECT_EQ(f.read_all(), reference_read_back(content))
+                        << "buffer " << buffer << " at " << at << " " << testing::PrintToString(content);
+                }
+            }
+        }
+    }
+}
+
+TEST(NumberFileRead, CrAs4096thByteBeforeLfIsOneLineFeed) {
+    Fixture f;
+    f.file.open("velmor.txt");
+    f.state->bytes = std::string(4095, '1') + "\r\n2\r\n";
+    const std::string chars = f.read_all();
+    EXPECT_EQ(chars, std::string(4095, '1') + "\n2\n");
+    // The look-ahead byte was given back and read again with the next piece.
+    EXPECT_EQ(f.state->read_requests.front(), 4096U);
+    EXPECT_EQ(f.state->read_requests.at(1), 1U);
+}
+
+TEST(NumberFileRead, SubstituteLeavesThePositionOnItself) {
+    Fixture f;
+    f.file.open("velmor.txt");
+    f.state->bytes = "12\r\n\x1A" "34\r\n";
+    EXPECT_EQ(f.read_all(), "12\n");
+    EXPECT_EQ(f.state->pos, 4U);
+}
+
+TEST(NumberFileRead, RewindReadsFromTheFirstByte) {
+    Fixture f;
+    f.file.open("velmor.txt");
+    f.store("150");
+    f.store("7");
+    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data) << "a writing stream reads nothing";
+    f.file.rewind();
+    EXPECT_EQ(f.read_all(), "150\n7\n");
+    EXPECT_EQ(f.file.mode(), NumberFile::Mode::reading);
+}
+
+TEST(NumberFileRead, ReadErrorIsEndOfDataAndIsKeptForTheDriver) {
+    Fixture f;
+    f.file.open("velmor.txt");
+    f.store("1");
+    f.file.rewind();
+    f.state->read_error = OsError{EIO};
+    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
+    EXPECT_EQ(f.file.take_error()->code, EIO);
+}
+
+}  // namespace
+}  // namespace velmor

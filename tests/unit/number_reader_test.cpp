@@ -1,0 +1,97 @@
+// The number reader as a table: file content in, the sequence of reads out.
+// "n" is a number, "?" a text that is not a whole number and "!" one out of
+// range, each with its line and quoted excerpt.
+#include "report/number_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_file.hpp"
+
+namespace velmor {
+namespace {
+
+std::vector<std::string> read_all(const std::string& content) {
+    auto state = std::make_shared<fakes::FakeFileState>();
+    NumberFile file(fakes::make_fake_file(state));
+    file.open("velmor.txt");
+    state->bytes = content;
+    NumberReader reader(file);
+    std::vector<std::string> reads;
+    for (int guard = 0; guard < 100; ++guard) {
+        const NumberRead read = reader.next();
+        switch (read.kind) {
+        case NumberRead::Kind::end:
+            EXPECT_TRUE(file.eof());
+            return reads;
+        case NumberRead::Kind::number:
+            reads.push_back(std::to_string(read.value));
+            break;
+        case NumberRead::Kind::not_a_number:
+            reads.push_back("?" + std::to_string(read.line) + reader.excerpt().quoted());
+            break;
+        case NumberRead::Kind::out_of_range:
+            reads.push_back("!" + std::to_string(read.line) + reader.excerpt().quoted());
+            break;
+        }
+    }
+    ADD_FAILURE() << "the reader did not come to an end";
+    return reads;
+}
+
+using Reads = std::vector<std::string>;
+
+TEST(NumberReader, Table) {
+    const std::string digits5000(5000, '7');
+    const struct {
+        std::string content;
+        Reads reads;
+    } cases[] = {
+        {"", {}},
+        {"\r\n\r\n", {}},
+        {"150\r\n7\r\n", {"150", "7"}},
+        {"007\r\n+12\r\n-0\r\n", {"7", "12", "0"}},
+        {"2147483647\r\n-2147483648\r\n", {"2147483647", "-2147483648"}},
+        {"2147483648\r\n6\r\n", {"!1\"2147483648\"", "6"}},
+        {"-2147483649\r\n", {"!1\"-2147483649\""}},
+        {"99999999999999999999\r\n1\r\n", {"!1\"99999999999999999999\"", "1"}},
+        {digits5000 + "\r\n3\r\n", {"!1\"" + digits5000.substr(0, 40) + "...\"", "3"}},
+        {"12abc\r\n", {"12", "?1\"abc\""}},
+        {"3.5\r\n", {"3", "?1\".5\""}},
+        {"1,000\r\n", {"1", "?1\",000\""}},
+        {"0x42\r\n", {"0", "?1\"x42\""}},
+        {"5-3\r\n", {"5", "-3"}},
+        {"-\r\n4\r\n", {"?1\"-\"", "4"}},
+        {"+\r\n", {"?1\"+\""}},
+        {"--5\r\n", {"?1\"--5\""}},
+        {"-", {"?1\"-\""}},
+        {"abc\r\n5\r\n", {"?1\"abc\"", "5"}},
+        {"1\t2\v3\f4\r5 6\n7\r\n", {"1", "2", "3", "4", "5", "6", "7"}},
+        // The number at the very end of the data is read.
+        {"8\r\n9", {"8", "9"}},
+        {"\xE9\xFF\r\n2\r\n", {"?1\"\\xe9\\xff\"", "2"}},
+        {"1\r\n\r\n\"q\\\"\r\n", {"1", "?3\"\\\"q\\\\\\\"\""}},
+        {"1\r\n2\r\n3x y\r\n4\r\n", {"1", "2", "3", "?3\"x y\"", "4"}},
+        {std::string("a\0b\r\n", 5), {"?1\"a\\x00b\""}},
+        {"1\x1A" "2\r\n", {"1"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(read_all(c.content), c.reads) << testing::PrintToString(c.content);
+    }
+}
+
+TEST(NumberReader, StreamThatFailedEarlierReadsNothing) {
+    auto state = std::make_shared<fakes::FakeFileState>();
+    state->open_error = OsError{EACCES};
+    NumberFile file(fakes::make_fake_file(state));
+    file.open("velmor.txt");
+    file.rewind();
+    NumberReader reader(file);
+    EXPECT_EQ(reader.next().kind, NumberRead::Kind::end);
+    EXPECT_TRUE(file.fail());
+}
+
+}  // namespace
+}  // namespace velmor

@@ -1,0 +1,99 @@
+// Checks the twenty-percent value for every one of the 2^32 inputs against
+// exact integer arithmetic: the float must be the nearest to n / 5, ties to
+// the even significand. Run on demand (label "exhaustive"); it uses every
+// core and prints its time.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "report/percent.hpp"
+
+namespace {
+
+__extension__ typedef __int128 i128;
+
+// f = significand * 2^exponent, with an integer significand.
+struct Exact {
+    i128 significand;
+    int exponent;
+};
+
+Exact exact(float f) {
+    int e = 0;
+    const float m = std::frexp(f, &e);
+    return {static_cast<i128>(static_cast<std::int64_t>(std::ldexp(m, 24))), e - 24};
+}
+
+// (5 * f - n) * 2^shift, exact; shift makes f * 2^shift an integer.
+i128 scaled_error(std::int64_t n, Exact f, int shift) {
+    const i128 f_scaled = f.significand * (i128{1} << (f.exponent + shift));
+    return 5 * f_scaled - static_cast<i128>(n) * (i128{1} << shift);
+}
+
+i128 magnitude(i128 v) { return v < 0 ? -v : v; }
+
+bool correctly_rounded(std::int32_t n, float f) {
+    if (n == 0) {
+        return f == 0.0F;
+    }
+    const Exact here = exact(f);
+    const Exact below = exact(std::nextafter(f, -INFINITY));
+    const Exact above = exact(std::nextafter(f, INFINITY));
+    const int shift = std::max(0, -std::min({here.exponent, below.exponent, above.exponent}));
+    const i128 e = magnitude(scaled_error(n, here, shift));
+    const i128 eb = magnitude(scaled_error(n, below, shift));
+    const i128 ea = magnitude(scaled_error(n, above, shift));
+    if (e > eb || e > ea) {
+        return false;
+    }
+    if (e == eb || e == ea) {
+        // A tie: f must have the even significand.
+        return here.significand % 2 == 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    const auto start = std::chrono::steady_clock::now();
+    const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
+    std::atomic<std::uint64_t> failures{0};
+    std::atomic<std::int64_t> first_failure{INT64_MAX};
+    std::vector<std::thread> workers;
+    constexpr std::int64_t total = std::int64_t{1} << 32;
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            const std::int64_t begin = total * t / threads;
+            const std::int64_t end = total * (t + 1) / threads;
+            std::uint64_t local = 0;
+            for (std::int64_t i = begin; i < end; ++i) {
+                const auto n = static_cast<std::int32_t>(i - (std::int64_t{1} << 31));
+                if (!correctly_rounded(n, velmor::twenty_percent(n))) {
+                    if (local++ == 0) {
+                        std::int64_t seen = first_failure.load();
+                        while (n < seen && !first_failure.compare_exchange_weak(seen, n)) {
+                        }
+                    }
+                }
+            }
+            failures += local;
+        });
+    }
+    for (auto& w : workers) {
+        w.join();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("checked %lld inputs on %u threads in %.1f s: %llu wrong\n", static_cast<long long>(total),
+                threads, seconds, static_cast<unsigned long long>(failures.load()));
+    if (failures != 0) {
+        std::printf("first wrong input: %lld\n", static_cast<long long>(first_failure.load()));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,96 @@
+// The twenty-percent value and the report line text: the table of worked
+// values, and a differential check of the real text against the C library's
+// "%.6g" on random inputs and on six-digit rounding boundaries.
+#include "report/percent.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace velmor {
+namespace {
+
+std::string real_text(float value) {
+    char buffer[32];
+    return {buffer, format_real(buffer, value)};
+}
+
+std::string report_line(std::int32_t n) {
+    char buffer[max_report_line];
+    return {buffer, format_report_line(buffer, n)};
+}
+
+TEST(ReportLine, WorkedValues) {
+    const struct {
+        std::int32_t n;
+        double exact;  // twenty percent, exactly as a float holds it
+        const char* text;
+    } cases[] = {
+        {0, 0, "0"},
+        {1, 0.20000000298023223876953125, "0.2"},
+        {2, 0.4000000059604644775390625, "0.4"},
+        {3, 0.60000002384185791015625, "0.6"},
+        {5, 1, "1"},
+        {7, 1.39999997615814208984375, "1.4"},
+        {10, 2, "2"},
+        {33, 6.599999904632568359375, "6.6"},
+        {99, 19.799999237060546875, "19.8"},
+        {123, 24.6000003814697265625, "24.6"},
+        {150, 30, "30"},
+        {1000, 200, "200"},
+        {12345, 2469, "2469"},
+        {123456, 24691.19921875, "24691.2"},
+        {999999, 199999.796875, "200000"},
+        {1234567, 246913.40625, "246913"},
+        {4999997, 999999.375, "999999"},
+        {4999998, 999999.625, "1e+06"},
+        {5000000, 1000000, "1e+06"},
+        {6172825, 1234565, "1.23456e+06"},
+        {6172875, 1234575, "1.23458e+06"},
+        {9999999, 1999999.75, "2e+06"},
+        {12345678, 2469135.5, "2.46914e+06"},
+        {123456789, 24691358, "2.46914e+07"},
+        {1000000000, 200000000, "2e+08"},
+        {2147483647, 429496736, "4.29497e+08"},
+        {-1, -0.20000000298023223876953125, "-0.2"},
+        {-7, -1.39999997615814208984375, "-1.4"},
+        {-2147483647 - 1, -429496736, "-4.29497e+08"},
+    };
+    for (const auto& c : cases) {
+        const float value = twenty_percent(c.n);
+        EXPECT_EQ(static_cast<double>(value), c.exact) << c.n;
+        EXPECT_EQ(real_text(value), c.text) << c.n;
+        EXPECT_EQ(report_line(c.n), std::to_string(c.n) + "  " + c.text + "\n");
+    }
+}
+
+TEST(ReportLine, AgreesWithPrintfOnRandomAndBoundaryInputs) {
+    std::vector<std::int32_t> inputs;
+    std::mt19937 random(20261222);
+    for (int i = 0; i < 300000; ++i) {
+        inputs.push_back(static_cast<std::int32_t>(random()));
+    }
+    // Values whose twenty percent lies next to a six-digit rounding boundary:
+    // n = 5 * (d * 10^k + 5 * 10^(k-1)) and its neighbours, both signs.
+    for (std::int64_t scale = 10; scale <= 1000; scale *= 10) {
+        for (std::int64_t digits = 100000; digits < 1000000; digits += 997) {
+            const std::int64_t tie = 5 * (digits * scale + scale / 2);
+            for (std::int64_t d = -2; d <= 2; ++d) {
+                if (tie + d <= 2147483647) {
+                    inputs.push_back(static_cast<std::int32_t>(tie + d));
+                    inputs.push_back(static_cast<std::int32_t>(-(tie + d)));
+                }
+            }
+        }
+    }
+    for (const std::int32_t n : inputs) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%d  %.6g\n", n, static_cast<double>(twenty_percent(n)));
+        ASSERT_EQ(report_line(n), expected);
+    }
+}
+
+}  // namespace
+}  // namespace velmor

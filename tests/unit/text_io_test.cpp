@@ -1,0 +1,113 @@
+// The text layers over the raw standard streams: input translation (CR
+// dropped, 0x1A ends input for good) and text-mode output (LF leaves as CR
+// LF; a failed write fails the stream once and for all).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/text_input.hpp"
+#include "console/text_output.hpp"
+#include "fake_file.hpp"
+
+namespace velmor {
+namespace {
+
+using fakes::StringSink;
+using fakes::StringSource;
+
+std::string drain(TextInput& input) {
+    std::string out;
+    for (auto bytes = input.available(); !bytes.empty(); bytes = input.available()) {
+        out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        input.consume(bytes.size());
+    }
+    return out;
+}
+
+TEST(InputTranslation, BlockTable) {
+    const struct {
+        std::string in;
+        std::string out;
+        bool stopped;
+    } cases[] = {
+        {"", "", false},
+        {"12\r\n", "12\n", false},
+        {"1\r2", "12", false},
+        {"\r\r", "", false},
+        {"a\x1A" "b", "a", true},
+        {"\x1A", "", true},
+        {"\r\x1A\r", "", true},
+        {"\xFF\x85\xA0", "\xFF\x85\xA0", false},
+    };
+    for (const auto& c : cases) {
+        std::string block = c.in;
+        const auto result = translate_input_block(reinterpret_cast<unsigned char*>(block.data()), block.size());
+        EXPECT_EQ(block.substr(0, result.kept), c.out) << testing::PrintToString(c.in);
+        EXPECT_EQ(result.stopped, c.stopped) << testing::PrintToString(c.in);
+    }
+}
+
+TEST(InputTranslation, SubstituteEndsInputForGoodWhateverTheBlocks) {
+    for (const std::size_t block : {1, 2, 4096}) {
+        StringSource source("1\r\n2\x1A" "3\n4\n");
+        TextInput input(source, block);
+        EXPECT_EQ(drain(input), "1\n2");
+        const int reads = source.reads();
+        EXPECT_TRUE(input.available().empty());
+        EXPECT_EQ(source.reads(), reads) << "nothing is read after the 0x1A";
+    }
+}
+
+TEST(InputTranslation, ReadsInBlocksOfTheGivenSize) {
+    StringSource source(std::string(10000, 'x'));
+    TextInput input(source);
+    EXPECT_EQ(drain(input).size(), 10000U);
+    EXPECT_EQ(source.reads(), 4);  // 4096 + 4096 + 1808 + the empty read
+}
+
+TEST(TextOutput, LineFeedsLeaveAsCrLf) {
+    StringSink sink;
+    TextOutput out(sink);
+    out.write("150  30\n");
+    out.write("a\nb\n\n");
+    out.flush();
+    EXPECT_EQ(sink.bytes, "150  30\r\na\r\nb\r\n\r\n");
+    EXPECT_EQ(sink.writes, 1);
+}
+
+TEST(TextOutput, LongTextIsWrittenWhole) {
+    StringSink sink;
+    TextOutput out(sink);
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += "x\n";
+    }
+    out.write(text);
+    out.flush();
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        expected += "x\r\n";
+    }
+    EXPECT_EQ(sink.bytes, expected);
+}
+
+TEST(TextOutput, FailedWriteFailsTheStreamAndIsHandedOutOnce) {
+    StringSink sink;
+    sink.fail_from_write = 2;
+    TextOutput out(sink);
+    out.write("1\n");
+    out.flush();
+    EXPECT_FALSE(out.failed());
+    out.write("2\n");
+    out.flush();
+    EXPECT_TRUE(out.failed());
+    EXPECT_EQ(out.take_error()->code, EPIPE);
+    EXPECT_FALSE(out.take_error().has_value());
+    out.write("3\n");
+    out.flush();
+    EXPECT_EQ(sink.writes, 2) << "a failed stream writes nothing more";
+    EXPECT_EQ(sink.bytes, "1\r\n");
+}
+
+}  // namespace
+}  // namespace velmor
