@@ -1,0 +1,87 @@
+// Faults from outside: a number file that cannot be opened or written,
+// standard streams that are closed or full. Each failure gives one message
+// naming the file or stream and status 1, and the run still reads its input
+// to the end.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "harness.hpp"
+
+namespace velmor::e2e {
+namespace {
+
+TEST(Faults, NumberFileThatIsADirectory) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "velmor.txt");
+    dir.write("velmor.txt/kept", "x");
+    const Result r = run(dir, {.input = "1 2 3\n"});
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_EQ(r.err, std::string("velmor: velmor.txt: ") + std::strerror(EISDIR) + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.read("velmor.txt/kept"), "x");
+}
+
+TEST(Faults, FullDiskKeepsEveryCompletedLine) {
+    if (under_runner()) {
+        GTEST_SKIP() << "the file size limit is not passed on to a program run by " << *runner();
+    }
+    TempDir dir;
+    std::string input;
+    for (int i = 0; i < 100; ++i) {
+        input += std::to_string(1000 + i) + "\n";  // lines of 6 bytes
+    }
+    Options options{.input = input};
+    options.limits.file_size = 100;
+    options.limits.ignore_sigxfsz = true;
+    const Result r = run(dir, options);
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_EQ(r.err, std::string("velmor: velmor.txt: ") + std::strerror(EFBIG) + "\n");
+    const std::string file = dir.read("velmor.txt");
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+        expected += std::to_string(1000 + i) + "\r\n";
+    }
+    EXPECT_EQ(file, expected.substr(0, 100)) << "the file is the part that fitted";
+}
+
+TEST(Faults, ClosedStandardStreams) {
+    if (under_runner()) {
+        GTEST_SKIP() << "closed descriptors do not reach a program run by " << *runner();
+    }
+    const struct {
+        const char* name;
+        Stream in, out, err;
+        int status;
+        std::string file;
+        std::string message;
+    } cases[] = {
+        // A closed standard input reads as the end of input, silently; the
+        // number file must not be read as if it were standard input.
+        {"input", Stream::closed, Stream::file, Stream::file, 0, "", ""},
+        // Report lines must never land in the number file.
+        {"output", Stream::pipe, Stream::closed, Stream::file, 1, "5\r\n6\r\n",
+         std::string("velmor: standard output: ") + std::strerror(EBADF) + "\n"},
+        {"error", Stream::pipe, Stream::file, Stream::closed, 0, "5\r\n6\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const Result r =
+            run(dir, {.input = "5 6\n", .input_kind = c.in, .output_kind = c.out, .error_kind = c.err});
+        EXPECT_TRUE(r.exited) << c.name << ": " << describe(r);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << describe(r);
+        EXPECT_EQ(dir.read("velmor.txt"), c.file) << c.name;
+        EXPECT_EQ(r.err, c.message) << c.name;
+    }
+}
+
+TEST(Faults, StandardOutputOnAFullDevice) {
+    TempDir dir;
+    const Result r = run(dir, {.input = "5 6\n", .output_path = "/dev/full"});
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_EQ(r.err, std::string("velmor: standard output: ") + std::strerror(ENOSPC) + "\n");
+    EXPECT_EQ(dir.read("velmor.txt"), "5\r\n6\r\n");
+}
+
+}  // namespace
+}  // namespace velmor::e2e

@@ -1,0 +1,300 @@
+// Process control for the end-to-end tests; see harness.hpp.
+#include "harness.hpp"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace velmor::e2e {
+
+namespace {
+
+// A program that has gone away must not kill the test with SIGPIPE.
+const bool sigpipe_ignored = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
+
+[[noreturn]] void child_fail(const char* what) {
+    const int saved = errno;
+    std::string text = std::string("harness: ") + what + ": " + std::strerror(saved) + "\n";
+    (void)!::write(2, text.data(), text.size());
+    _exit(127);
+}
+
+// Opens the target of one standard stream above the standard descriptors,
+// so that setting up one stream can never disturb another.
+int open_high(const char* path, int flags) {
+    const int fd = ::open(path, flags | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        child_fail(path);
+    }
+    const int high = fcntl(fd, F_DUPFD, 20);
+    ::close(fd);
+    return high;
+}
+
+// The command line, made before the fork: the child changes directory, and
+// a relative program path must not be resolved against the new one.
+std::vector<std::string> command_words(const Options& options) {
+    std::vector<std::string> words;
+    if (const auto r = runner()) {
+        words.push_back(*r);
+    }
+    words.push_back(program());
+    words.insert(words.end(), options.args.begin(), options.args.end());
+    return words;
+}
+
+[[noreturn]] void exec_program(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (auto& w : words) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    child_fail(argv[0]);
+}
+
+}  // namespace
+
+std::string program() {
+    const char* p = std::getenv("VELMOR_PROGRAM");
+    if (p == nullptr || *p == '\0') {
+        throw std::runtime_error("VELMOR_PROGRAM is not set");
+    }
+    return std::filesystem::absolute(p).string();
+}
+
+std::optional<std::string> runner() {
+    const char* r = std::getenv("VELMOR_RUNNER");
+    if (r == nullptr || *r == '\0') {
+        return std::nullopt;
+    }
+    return std::string(r);
+}
+
+bool under_runner() { return runner().has_value(); }
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmor-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    // A test may leave a directory without write permission behind.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::read(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string describe(const Result& r) {
+    std::ostringstream text;
+    if (r.timed_out) {
+        text << "timed out; ";
+    }
+    if (r.exited) {
+        text << "exit status " << r.status;
+    } else {
+        text << "killed by signal " << r.signal;
+    }
+    text << "; stderr: \"" << r.err << "\"";
+    return text.str();
+}
+
+Process::Process(const TempDir& dir, const Options& options) : dir_(dir), options_(options) {
+    int input_pipe[2] = {-1, -1};
+    if (options.input_kind == Stream::pipe && !options.input_from_terminal) {
+        if (pipe2(input_pipe, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe2 failed");
+        }
+    }
+    std::vector<std::string> words = command_words(options);
+    deadline_ = std::chrono::steady_clock::now() + options.timeout;
+    pid_ = fork();
+    if (pid_ < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid_ == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        if (setsid() < 0) {
+            child_fail("setsid");
+        }
+        if (options.terminal >= 0 && ioctl(options.terminal, TIOCSCTTY, 0) != 0) {
+            child_fail("TIOCSCTTY");
+        }
+        if (chdir(dir.path().c_str()) != 0) {
+            child_fail("chdir");
+        }
+        const std::string out_path = options.output_path.empty() ? (dir.path() / "stdout").string()
+                                                                  : options.output_path;
+        const std::string err_path = (dir.path() / "stderr").string();
+        int in_fd = -1;
+        if (options.input_from_terminal) {
+            in_fd = fcntl(options.terminal, F_DUPFD, 20);
+        } else if (options.input_kind == Stream::pipe) {
+            in_fd = fcntl(input_pipe[0], F_DUPFD, 20);
+        } else if (options.input_kind == Stream::file) {
+            in_fd = open_high("/dev/null", O_RDONLY);
+        }
+        const int out_fd =
+            options.output_kind == Stream::closed ? -1 : open_high(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        const int err_fd =
+            options.error_kind == Stream::closed ? -1 : open_high(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        const int targets[3] = {in_fd, out_fd, err_fd};
+        for (int i = 0; i < 3; ++i) {
+            if (targets[i] >= 0) {
+                dup2(targets[i], i);
+            } else {
+                ::close(i);
+            }
+        }
+        syscall(SYS_close_range, 3U, ~0U, 0U);
+
+        struct rlimit fsize {options.limits.file_size, options.limits.file_size};
+        setrlimit(RLIMIT_FSIZE, &fsize);
+        if (options.limits.address_space) {
+            struct rlimit as {*options.limits.address_space, *options.limits.address_space};
+            setrlimit(RLIMIT_AS, &as);
+        }
+        std::signal(SIGXFSZ, options.limits.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
+
+        if (options.background_job) {
+            // Act as the job's shell: the program runs in a group of its own
+            // while this process's group keeps the terminal's foreground.
+            const pid_t job = fork();
+            if (job == 0) {
+                setpgid(0, 0);
+                exec_program(words);
+            }
+            setpgid(job, job);
+            int status = 0;
+            while (waitpid(job, &status, WUNTRACED) < 0 && errno == EINTR) {
+            }
+            if (WIFSTOPPED(status)) {
+                kill(job, SIGKILL);
+                _exit(99);  // the job was stopped by the terminal
+            }
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        }
+        exec_program(words);
+    }
+    if (input_pipe[0] >= 0) {
+        ::close(input_pipe[0]);
+        input_fd_ = input_pipe[1];
+    }
+}
+
+Process::~Process() {
+    if (!result_) {
+        kill(-pid_, SIGKILL);
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    close_input();
+}
+
+void Process::send(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size() && input_fd_ >= 0) {
+        const ssize_t n = ::write(input_fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;  // the program has gone; its result tells why
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void Process::close_input() {
+    if (input_fd_ >= 0) {
+        ::close(input_fd_);
+        input_fd_ = -1;
+    }
+}
+
+Result Process::wait() {
+    if (result_) {
+        return *result_;
+    }
+    Result result;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline_) {
+            result.timed_out = true;
+            kill(-pid_, SIGKILL);
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    result.exited = WIFEXITED(status);
+    result.status = result.exited ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (options_.output_kind == Stream::file && options_.output_path.empty()) {
+        result.out = dir_.read("stdout");
+    }
+    if (options_.error_kind == Stream::file) {
+        result.err = dir_.read("stderr");
+    }
+    result_ = result;
+    return result;
+}
+
+Result run(const TempDir& dir, const Options& options) {
+    Process process(dir, options);
+    std::thread writer([&] {
+        process.send(options.input);
+        process.close_input();
+    });
+    Result result = process.wait();
+    writer.join();
+    return result;
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace velmor::e2e

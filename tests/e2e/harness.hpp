@@ -1,0 +1,111 @@
+// Runs the built program as a separate process for end-to-end tests: in a
+// fresh temporary directory, in a session of its own (no controlling
+// terminal unless a test gives it a pseudo-terminal), with a time-out and a
+// bound on the size of any file it writes. The program to run comes from
+// VELMOR_PROGRAM; VELMOR_RUNNER optionally names a command that runs it
+// (such as wine for the Windows build).
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velmor::e2e {
+
+// The program under test and the command that runs it, if any.
+std::string program();
+std::optional<std::string> runner();
+bool under_runner();
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // The bytes of a file in the directory ("" when it is missing).
+    std::string read(const std::string& name) const;
+    void write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+struct Limits {
+    rlim_t file_size = 8 << 20;  // RLIMIT_FSIZE: no file may grow past this
+    std::optional<rlim_t> address_space;  // RLIMIT_AS
+    bool ignore_sigxfsz = false;
+};
+
+enum class Stream { pipe, closed, file };
+
+struct Options {
+    std::string input;  // written to standard input, which is then closed
+    Stream input_kind = Stream::pipe;
+    Stream output_kind = Stream::file;  // file: "stdout" in the directory
+    std::string output_path;  // with Stream::file, another path (such as /dev/full)
+    Stream error_kind = Stream::file;   // file: "stderr" in the directory
+    std::vector<std::string> args;
+    Limits limits;
+    std::chrono::milliseconds timeout{20000};
+    // A pseudo-terminal slave to make the controlling terminal (-1: none).
+    int terminal = -1;
+    // Standard input from the terminal instead of the pipe.
+    bool input_from_terminal = false;
+    // Start the program in a process group of its own that is not the
+    // terminal's foreground group, as a shell starts a background job.
+    bool background_job = false;
+};
+
+struct Result {
+    bool exited = false;
+    int status = -1;  // exit status, when exited
+    int signal = 0;   // terminating signal, when killed
+    bool timed_out = false;
+    std::string out;
+    std::string err;
+};
+
+std::string describe(const Result& result);
+
+// A started program. Standard input stays open until close_input().
+class Process {
+public:
+    Process(const TempDir& dir, const Options& options);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    void send(const std::string& bytes);
+    void close_input();
+    pid_t pid() const { return pid_; }
+    // Waits for the end (killing the process group at the time-out) and
+    // collects the standard output and error files.
+    Result wait();
+
+private:
+    const TempDir& dir_;
+    Options options_;
+    pid_t pid_ = -1;
+    int input_fd_ = -1;
+    std::chrono::steady_clock::time_point deadline_;
+    std::optional<Result> result_;
+};
+
+// Starts the program, writes all of `options.input` while it runs, and waits.
+Result run(const TempDir& dir, const Options& options);
+
+// Polls `condition` until it holds or `timeout` passes.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+
+}  // namespace velmor::e2e

@@ -1,0 +1,100 @@
+// The whole program through pipes and files: standard input bytes in, the
+// exact bytes of the number file, of standard output and standard error,
+// and the exit status out.
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+
+namespace velmor::e2e {
+namespace {
+
+TEST(Pipes, StoresAndReportsEachEntry) {
+    const struct {
+        std::string input;
+        std::string file;
+        std::string out;
+    } cases[] = {
+        {"", "", ""},
+        {"150 7\n", "150\r\n7\r\n", "150  30\r\n7  1.4\r\n"},
+        {"150\r\n7\r\n", "150\r\n7\r\n", "150  30\r\n7  1.4\r\n"},
+        {"12 34", "12\r\n34\r\n", "12  2.4\r\n34  6.8\r\n"},
+        {"1\n2\n\x1A" "3\n", "1\r\n2\r\n", "1  0.2\r\n2  0.4\r\n"},
+        {"007 +12 -0\n", "007\r\n+12\r\n-0\r\n", "7  1.4\r\n12  2.4\r\n0  0\r\n"},
+        {"2147483647 -2147483648\n", "2147483647\r\n-2147483648\r\n",
+         "2147483647  4.29497e+08\r\n-2147483648  -4.29497e+08\r\n"},
+        {"999999 4999997 4999998 6172825 6172875\n", "999999\r\n4999997\r\n4999998\r\n6172825\r\n6172875\r\n",
+         "999999  200000\r\n4999997  999999\r\n4999998  1e+06\r\n6172825  1.23456e+06\r\n6172875  1.23458e+06\r\n"},
+        {"\xC3\xA9 5\n", "\xC3\xA9\r\n5\r\n", "5  1\r\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const Result r = run(dir, {.input = c.input});
+        EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
+        EXPECT_EQ(dir.read("velmor.txt"), c.file) << testing::PrintToString(c.input);
+        EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.input);
+    }
+}
+
+TEST(Pipes, WarnsAboutEntriesThatAreNotWholeNumbers) {
+    TempDir dir;
+    const Result r = run(dir, {.input = "abc 5\n2147483648 6\n3.5\n"});
+    EXPECT_EQ(r.status, 0) << describe(r);
+    EXPECT_EQ(r.out, "5  1\r\n6  1.2\r\n3  0.6\r\n");
+    EXPECT_EQ(r.err,
+              "velmor: velmor.txt line 1: not a whole number: \"abc\"\n"
+              "velmor: velmor.txt line 3: out of range: \"2147483648\"\n"
+              "velmor: velmor.txt line 5: not a whole number: \".5\"\n");
+}
+
+TEST(Pipes, OldContentOfTheFileIsGone) {
+    TempDir dir;
+    dir.write("velmor.txt", "999\r\n888\r\n777\r\n666\r\n");
+    const Result r = run(dir, {.input = "5\n"});
+    EXPECT_EQ(r.status, 0) << describe(r);
+    EXPECT_EQ(dir.read("velmor.txt"), "5\r\n");
+    EXPECT_EQ(r.out, "5  1\r\n");
+}
+
+TEST(Pipes, ArgumentsAreIgnored) {
+    TempDir dir;
+    const Result r = run(dir, {.input = "10\n", .args = {"--help", "-v", "other.txt", ""}});
+    EXPECT_EQ(r.status, 0) << describe(r);
+    EXPECT_EQ(r.out, "10  2\r\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
+}
+
+TEST(Pipes, LongEntryIsStoredWhole) {
+    TempDir dir;
+    const std::string entry(5000, '4');
+    const Result r = run(dir, {.input = entry + "\n1\n"});
+    EXPECT_EQ(r.status, 0) << describe(r);
+    EXPECT_EQ(dir.read("velmor.txt"), entry + "\r\n1\r\n");
+    EXPECT_EQ(r.out, "1  0.2\r\n");
+    EXPECT_EQ(r.err, "velmor: velmor.txt line 1: out of range: \"" + entry.substr(0, 40) + "...\"\n");
+}
+
+TEST(Pipes, EveryEntryIsOnDiskWhileInputIsStillOpen) {
+    TempDir dir;
+    Process process(dir, {});
+    process.send("1 2\n");
+    EXPECT_TRUE(eventually([&] { return dir.read("velmor.txt") == "1\r\n2\r\n"; }));
+    process.send("-3\t");
+    EXPECT_TRUE(eventually([&] { return dir.read("velmor.txt") == "1\r\n2\r\n-3\r\n"; }));
+    process.close_input();
+    const Result r = process.wait();
+    EXPECT_EQ(r.status, 0) << describe(r);
+    EXPECT_EQ(r.out, "1  0.2\r\n2  0.4\r\n-3  -0.6\r\n");
+}
+
+TEST(Pipes, StandardInputFromAnEmptyFile) {
+    TempDir dir;
+    const Result r = run(dir, {.input_kind = Stream::file});
+    EXPECT_EQ(r.status, 0) << describe(r);
+    EXPECT_TRUE(std::filesystem::exists(dir / "velmor.txt"));
+    EXPECT_EQ(dir.read("velmor.txt"), "");
+    EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+}  // namespace velmor::e2e
