@@ -1,4 +1,4 @@
-// POSIX reason texts and descriptor helpers.
+// POSIX reason texts and the descriptor helpers of the POSIX platform files.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +18,30 @@ std::string describe(OsError error) {
 }
 
 namespace posix {
+
+IoResult read_fd(int fd, unsigned char* data, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd, data, size);
+        if (n >= 0) {
+            return IoResult::done(static_cast<std::size_t>(n));
+        }
+        if (errno != EINTR) {
+            return IoResult::failure(OsError{errno});
+        }
+    }
+}
+
+IoResult write_fd(int fd, const unsigned char* data, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n >= 0) {
+            return IoResult::done(static_cast<std::size_t>(n));
+        }
+        if (errno != EINTR) {
+            return IoResult::failure(OsError{errno});
+        }
+    }
+}
 
 int keep_clear_of_standard_streams(int fd) {
     if (fd < 0 || fd > 2) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "console/standard_streams.hpp"
+#include "posix_support.hpp"
 
 namespace velmor {
 
@@ -15,15 +16,7 @@ class DescriptorSource final : public ByteSource {
 public:
     explicit DescriptorSource(int fd) : fd_(fd) {}
     IoResult read(unsigned char* data, std::size_t size) override {
-        for (;;) {
-            const ssize_t n = ::read(fd_, data, size);
-            if (n >= 0) {
-                return IoResult::done(static_cast<std::size_t>(n));
-            }
-            if (errno != EINTR) {
-                return IoResult::failure(OsError{errno});
-            }
-        }
+        return posix::read_fd(fd_, data, size);
     }
 
 private:
@@ -34,15 +27,7 @@ class DescriptorSink final : public ByteSink {
 public:
     explicit DescriptorSink(int fd) : fd_(fd) {}
     IoResult write(const unsigned char* data, std::size_t size) override {
-        for (;;) {
-            const ssize_t n = ::write(fd_, data, size);
-            if (n >= 0) {
-                return IoResult::done(static_cast<std::size_t>(n));
-            }
-            if (errno != EINTR) {
-                return IoResult::failure(OsError{errno});
-            }
-        }
+        return posix::write_fd(fd_, data, size);
     }
 
 private:

@@ -41,27 +41,11 @@ public:
     }
 
     IoResult write(const unsigned char* data, std::size_t size) override {
-        for (;;) {
-            const ssize_t n = ::write(fd_, data, size);
-            if (n >= 0) {
-                return IoResult::done(static_cast<std::size_t>(n));
-            }
-            if (errno != EINTR) {
-                return IoResult::failure(OsError{errno});
-            }
-        }
+        return posix::write_fd(fd_, data, size);
     }
 
     IoResult read(unsigned char* data, std::size_t size) override {
-        for (;;) {
-            const ssize_t n = ::read(fd_, data, size);
-            if (n >= 0) {
-                return IoResult::done(static_cast<std::size_t>(n));
-            }
-            if (errno != EINTR) {
-                return IoResult::failure(OsError{errno});
-            }
-        }
+        return posix::read_fd(fd_, data, size);
     }
 
     std::optional<OsError> seek_to_start() override {
