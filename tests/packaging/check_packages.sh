@@ -1,0 +1,40 @@
+# cpack builds the .deb and the .tar.gz from the build tree; the .deb installs
+# /usr/bin/velmor and its manual page and names the libraries it needs, and
+# the archive holds the same two files under one top folder. The packages are
+# made in a temporary directory, not in the build tree.
+# Usage: check_packages.sh CPACK BUILD_DIR VERSION
+set -eu
+cpack=$1
+build=$2
+version=$3
+for tool in dpkg-deb dpkg-shlibdeps file; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "skipped: $tool is not installed (Debian packages dpkg-dev and file)"
+        exit 77
+    fi
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    printf '%s\n' "$@"
+    exit 1
+}
+
+"$cpack" --config "$build/CPackConfig.cmake" -G 'DEB;TGZ' -B "$work" >"$work/log" 2>&1 || fail "$(cat "$work/log")"
+
+deb=$(ls "$work"/*.deb 2>/dev/null) || fail "cpack made no .deb:" "$(ls "$work")"
+contents=$(dpkg-deb -c "$deb")
+printf '%s\n' "$contents" | grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/velmor$' ||
+    fail "$deb has no executable ./usr/bin/velmor:" "$contents"
+printf '%s\n' "$contents" | grep -Eq '^-rw-r--r-- root/root .* \./usr/share/man/man1/velmor\.1$' ||
+    fail "$deb has no ./usr/share/man/man1/velmor.1:" "$contents"
+[ "$(dpkg-deb -f "$deb" Package Version)" = "Package: velmor
+Version: $version" ] || fail "$deb control fields:" "$(dpkg-deb -f "$deb")"
+dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "$deb does not depend on libc6:" "$(dpkg-deb -f "$deb")"
+
+top="velmor-$version-Linux"
+listing=$(tar -tzf "$work/$top.tar.gz" | LC_ALL=C sort)
+printf '%s\n' "$listing" | grep -qx "$top/bin/velmor" || fail "$top.tar.gz has no $top/bin/velmor:" "$listing"
+printf '%s\n' "$listing" | grep -qx "$top/share/man/man1/velmor.1" ||
+    fail "$top.tar.gz has no $top/share/man/man1/velmor.1:" "$listing"
