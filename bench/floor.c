@@ -4,9 +4,13 @@
  * write of the file per entry (and one per 4096 bytes of an entry that
  * long), one lseek to rewind, the file in 4096-byte reads, one write per
  * report line or warning. The tokenizer is a plain loop and the report
- * line comes from snprintf. No console, no key wait, no error recovery:
- * it exists to be measured against.
+ * line comes from snprintf. A CR that ends a piece of the file is held over
+ * to the next piece, where velmor reads one byte ahead and gives it back, so
+ * the floor makes even fewer calls. No console, no key wait, no error
+ * recovery: it exists to be measured against.
  */
+#define _POSIX_C_SOURCE 200809L
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
