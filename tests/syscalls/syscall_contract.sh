@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The system-call contract of a whole run, checked under strace on inputs
+# whose entries are shorter than 4096 bytes: exactly one write of the number
+# file per entry and one write of standard output per report line (one of
+# standard error per warning), standard input and the number file read in
+# 4096-byte requests (besides the one-byte look-ahead after a CR that ends a
+# piece, which is given back at once), one lseek to rewind and none per
+# entry, and no fstat or fsync of the file at all.
+#
+# usage: syscall_contract.sh VELMOR [STRACE]   (exit 77: skipped)
+set -euo pipefail
+
+velmor="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+strace="${2:-}"
+if [ -z "$strace" ] || ! [ -x "$strace" ]; then
+  echo "skipped: strace is not installed (Debian: apt-get install strace)"
+  exit 77
+fi
+work="$(mktemp -d "${TMPDIR:-/tmp}/velmor-syscalls.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+if ! "$strace" -o /dev/null true 2>/dev/null; then
+  echo "skipped: strace cannot trace here (no ptrace permission)"
+  exit 77
+fi
+
+# Inputs; each line of the table below names one.
+# Six-digit entries make 8-byte lines, so no CR ever ends a 4096-byte piece
+# and the counts of reads and seeks are exact.
+awk 'BEGIN { for (i = 0; i < 3000; i++) print 100000 + i }' >uniform
+# Entries of 1 to 10 bytes (up to nine digits, some signed), several to a
+# line, CR LF line ends; small numbers keep every awk exact.
+awk 'BEGIN { digits = "314159265358979323846"; x = 1
+       for (i = 1; i <= 2000; i++) { x = (x * 75 + 74) % 65537
+         printf "%s%s", (x % 3 ? "" : "-") substr(digits, 1 + x % 11, 1 + x % 9), (i % 7 ? " " : "\r\n") } }' >mixed
+awk 'BEGIN { for (i = 0; i < 500; i++) printf "w%d%s", i, (i % 5 == 4 ? "\n" : "\t") }' >words
+printf '7' >last-entry-at-end
+: >empty
+
+failed=0
+
+# check NAME INPUT ENTRIES REPORT_LINES WARNINGS EXACT_PIECES
+check() {
+  local name="$1" input="$2" entries="$3" lines="$4" warnings="$5" exact="$6"
+  rm -f velmor.txt trace out err
+  local status=0
+  ( ulimit -f 65536
+    exec setsid -w timeout 60 "$strace" -qq -s 0 -o trace \
+      -e trace=openat,read,write,lseek,fstat,newfstatat,statx,fsync,fdatasync,close "$velmor"
+  ) <"$input" >out 2>err || status=$?
+
+  # Counts per descriptor; the number file's is the one openat returned.
+  local counts
+  counts="$(awk '
+    /^openat\(.*"velmor.txt"/ { split($0, r, "= "); file = r[2] + 0; next }
+    /^\+\+\+|^---/ { next }
+    {
+      name = $0; sub(/\(.*/, "", name)
+      args = $0; sub(/^[a-z0-9_]+\(/, "", args); split(args, a, ", ")
+      fd = a[1] + 0
+      split($0, r, " = "); result = r[2] + 0
+      if (name == "read" || name == "write") { asked = a[3]; sub(/\).*/, "", asked); asked += 0 }
+      if (pending_lookahead) {
+        pending_lookahead = 0
+        if (!(name == "lseek" && fd == file && a[2] == "-1")) bad_lookahead++
+      }
+      if (name == "write" && fd == file) file_writes++
+      if (name == "write" && fd == 1) out_writes++
+      if (name == "write" && fd == 2) err_writes++
+      if (name == "read" && fd == 0 && asked != 4096) odd_stdin_reads++
+      if (name == "read" && fd == file) {
+        if (asked == 4096) pieces++
+        else if (asked == 1) { lookaheads++; if (result == 1) pending_lookahead = 1 }
+        else odd_file_reads++
+      }
+      if (name == "lseek" && fd == file) seeks++
+      if ((name == "fstat" || name == "newfstatat" || name == "statx" || name == "fsync" || name == "fdatasync") \
+          && fd == file && file != "") file_stats++
+      if (name == "close" && fd == file) file = ""
+    }
+    END {
+      printf "%d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes, odd_stdin_reads, pieces,
+        lookaheads, odd_file_reads, bad_lookahead, seeks, file_stats
+    }' trace)"
+  local file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks stats
+  read -r file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks stats <<<"$counts"
+
+  local problems=()
+  [ "$status" = 0 ] || problems+=("exit status $status")
+  [ "$file_writes" = "$entries" ] || problems+=("$file_writes writes of velmor.txt, expected $entries")
+  [ "$out_writes" = "$lines" ] || problems+=("$out_writes writes of standard output, expected $lines")
+  [ "$err_writes" = "$warnings" ] || problems+=("$err_writes writes of standard error, expected $warnings")
+  [ "$odd_stdin" = 0 ] || problems+=("$odd_stdin reads of standard input not asking 4096 bytes")
+  [ "$odd_file" = 0 ] || problems+=("$odd_file reads of velmor.txt asking neither 4096 bytes nor the 1-byte look-ahead")
+  [ "$bad_lookahead" = 0 ] || problems+=("$bad_lookahead look-ahead bytes not given back by lseek(-1) at once")
+  [ "$lookaheads" -le "$pieces" ] || problems+=("$lookaheads look-aheads for $pieces pieces")
+  local expected_seeks=$((1 + lookaheads))
+  [ "$seeks" = "$expected_seeks" ] || problems+=("$seeks lseeks of velmor.txt, expected $expected_seeks")
+  [ "$stats" = 0 ] || problems+=("$stats fstat/fsync calls on velmor.txt")
+  if [ "$exact" = yes ]; then
+    local size; size=$(cat velmor.txt 2>/dev/null | wc -c)
+    # Every piece with data, and one read that meets the end.
+    local expected_pieces=$(( (size + 4095) / 4096 + 1 ))
+    [ "$lookaheads" = 0 ] || problems+=("$lookaheads look-aheads where no CR ends a piece")
+    [ "$pieces" = "$expected_pieces" ] || problems+=("$pieces reads of velmor.txt, expected $expected_pieces")
+  fi
+
+  if [ "${#problems[@]}" -eq 0 ]; then
+    echo "ok      $name: $file_writes file writes, $out_writes output writes, $err_writes warnings," \
+         "$pieces pieces read, $lookaheads look-aheads, $seeks lseeks"
+  else
+    failed=1
+    echo "FAILED  $name:"
+    printf '          %s\n' "${problems[@]}"
+  fi
+}
+
+#     name                        input              entries lines warnings exact pieces
+check "3000 eight-byte lines"     uniform            3000    3000  0        yes
+check "2000 mixed entries, CR LF" mixed              2000    2000  0        no
+check "500 non-numeric entries"   words              500     0     500      yes
+check "entry ended by the input"  last-entry-at-end  1       1     0        yes
+check "empty input"               empty              0       0     0        yes
+
+exit "$failed"
