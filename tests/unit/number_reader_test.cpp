@@ -13,6 +13,16 @@
 namespace velmor {
 namespace {
 
+// A read that found text instead of a number, as "<mark><line><excerpt>".
+// (Built with += rather than operator+ to keep clear of a false -Wrestrict
+// warning of GCC 12.)
+std::string problem(char mark, const NumberRead& read, const Excerpt& excerpt) {
+    std::string text(1, mark);
+    text += std::to_string(read.line);
+    text += excerpt.quoted();
+    return text;
+}
+
 std::vector<std::string> read_all(const std::string& content) {
     auto state = std::make_shared<fakes::FakeFileState>();
     NumberFile file(fakes::make_fake_file(state));
@@ -30,10 +40,10 @@ std::vector<std::string> read_all(const std::string& content) {
             reads.push_back(std::to_string(read.value));
             break;
         case NumberRead::Kind::not_a_number:
-            reads.push_back("?" + std::to_string(read.line) + reader.excerpt().quoted());
+            reads.push_back(problem('?', read, reader.excerpt()));
             break;
         case NumberRead::Kind::out_of_range:
-            reads.push_back("!" + std::to_string(read.line) + reader.excerpt().quoted());
+            reads.push_back(problem('!', read, reader.excerpt()));
             break;
         }
     }
