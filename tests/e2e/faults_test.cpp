@@ -11,22 +11,32 @@
 namespace velmor::e2e {
 namespace {
 
+// The operating system's reason for a failure as the program words it: the
+// C library's text in the native program; in the Windows build, which runs
+// under Wine, Wine's text for the Windows error that stands for it.
+std::string reason(int posix_error, const char* wine_text) {
+    return under_runner() ? wine_text : std::strerror(posix_error);
+}
+
 TEST(Faults, NumberFileThatIsADirectory) {
     TempDir dir;
     std::filesystem::create_directory(dir / "velmor.txt");
     dir.write("velmor.txt/kept", "x");
     const Result r = run(dir, {.input = "1 2 3\n"});
     EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.err, std::string("velmor: velmor.txt: ") + std::strerror(EISDIR) + "\n");
+    EXPECT_EQ(r.err, "velmor: velmor.txt: " + reason(EISDIR, "Access denied") + "\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(dir.read("velmor.txt/kept"), "x");
 }
 
 TEST(Faults, FullDiskKeepsEveryCompletedLine) {
-    if (under_runner()) {
-        GTEST_SKIP() << "the file size limit is not passed on to a program run by " << *runner();
-    }
     TempDir dir;
+    if (under_runner()) {
+        // Wine starts its wineserver when none is running, and one started
+        // under the file size limit dies of it. A run just before keeps one
+        // running for the limited run.
+        run(dir, {});
+    }
     std::string input;
     for (int i = 0; i < 100; ++i) {
         input += std::to_string(1000 + i) + "\n";  // lines of 6 bytes
@@ -36,7 +46,7 @@ TEST(Faults, FullDiskKeepsEveryCompletedLine) {
     options.limits.ignore_sigxfsz = true;
     const Result r = run(dir, options);
     EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.err, std::string("velmor: velmor.txt: ") + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(r.err, "velmor: velmor.txt: " + reason(EFBIG, "General failure") + "\n");
     const std::string file = dir.read("velmor.txt");
     std::string expected;
     for (int i = 0; i < 100; ++i) {
@@ -46,9 +56,6 @@ TEST(Faults, FullDiskKeepsEveryCompletedLine) {
 }
 
 TEST(Faults, ClosedStandardStreams) {
-    if (under_runner()) {
-        GTEST_SKIP() << "closed descriptors do not reach a program run by " << *runner();
-    }
     const struct {
         const char* name;
         Stream in, out, err;
@@ -61,7 +68,7 @@ TEST(Faults, ClosedStandardStreams) {
         {"input", Stream::closed, Stream::file, Stream::file, 0, "", ""},
         // Report lines must never land in the number file.
         {"output", Stream::pipe, Stream::closed, Stream::file, 1, "5\r\n6\r\n",
-         std::string("velmor: standard output: ") + std::strerror(EBADF) + "\n"},
+         "velmor: standard output: " + reason(EBADF, "Invalid handle") + "\n"},
         {"error", Stream::pipe, Stream::file, Stream::closed, 0, "5\r\n6\r\n", ""},
     };
     for (const auto& c : cases) {
@@ -79,7 +86,7 @@ TEST(Faults, StandardOutputOnAFullDevice) {
     TempDir dir;
     const Result r = run(dir, {.input = "5 6\n", .output_path = "/dev/full"});
     EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.err, std::string("velmor: standard output: ") + std::strerror(ENOSPC) + "\n");
+    EXPECT_EQ(r.err, "velmor: standard output: " + reason(ENOSPC, "Disk full") + "\n");
     EXPECT_EQ(dir.read("velmor.txt"), "5\r\n6\r\n");
 }
 

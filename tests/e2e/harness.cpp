@@ -49,10 +49,14 @@ int open_high(const char* path, int flags) {
 // a relative program path must not be resolved against the new one.
 std::vector<std::string> command_words(const Options& options) {
     std::vector<std::string> words;
-    if (const auto r = runner()) {
-        words.push_back(*r);
+    if (!options.program.empty()) {
+        words.push_back(std::filesystem::absolute(options.program).string());
+    } else {
+        if (const auto r = runner()) {
+            words.push_back(*r);
+        }
+        words.push_back(program());
     }
-    words.push_back(program());
     words.insert(words.end(), options.args.begin(), options.args.end());
     return words;
 }

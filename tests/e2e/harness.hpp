@@ -64,6 +64,8 @@ struct Options {
     // Start the program in a process group of its own that is not the
     // terminal's foreground group, as a shell starts a background job.
     bool background_job = false;
+    // Another program to run instead, directly, without the runner.
+    std::string program;
 };
 
 struct Result {

@@ -9,12 +9,15 @@ namespace velmor::e2e {
 namespace {
 
 TEST(OutOfMemory, HugeEntryEndsTheRunAbnormally) {
-    if (under_runner()) {
-        GTEST_SKIP() << "an address space limit does not reach a program run by " << *runner();
-    }
+    // Wine takes some 1.7 GiB of address space before the Windows build
+    // starts; the entry must still be far beyond what is left.
+    const bool wine = under_runner();
+    const rlim_t limit = wine ? rlim_t{2048} << 20 : rlim_t{96} << 20;
+    const std::size_t entry = wine ? std::size_t{1024} << 20 : std::size_t{192} << 20;
     TempDir dir;
-    Options options{.input = "1 2\n" + std::string(192 << 20, 'x')};
-    options.limits.address_space = 96 << 20;
+    Options options{.input = "1 2\n" + std::string(entry, 'x')};
+    options.limits.address_space = limit;
+    options.timeout = std::chrono::milliseconds(60000);
     const Result r = run(dir, options);
     EXPECT_TRUE(r.exited) << describe(r);
     EXPECT_EQ(r.status, 3) << describe(r);

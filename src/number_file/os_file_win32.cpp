@@ -1,0 +1,93 @@
+// The number file over a Win32 file handle. OPEN_ALWAYS and then
+// SetEndOfFile at byte 0 empty an existing file in place (never delete and
+// create), so its attributes and links survive; the sharing mode lets other
+// processes read and write it while it is open, but not delete or rename it.
+// The handle is not inheritable and is never a standard handle.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "number_file/os_file.hpp"
+
+namespace velmor {
+
+namespace {
+
+OsError last_error() { return OsError{static_cast<int>(GetLastError())}; }
+
+DWORD call_size(std::size_t size) { return static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD)); }
+
+class Win32File final : public OsFile {
+public:
+    ~Win32File() override {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+        }
+    }
+
+    std::optional<OsError> open_empty(const char* name) override {
+        const HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return last_error();
+        }
+        if (!SetEndOfFile(handle)) {
+            const OsError error = last_error();
+            CloseHandle(handle);
+            return error;
+        }
+        handle_ = handle;
+        return std::nullopt;
+    }
+
+    IoResult write(const unsigned char* data, std::size_t size) override {
+        DWORD written = 0;
+        if (!WriteFile(handle_, data, call_size(size), &written, nullptr)) {
+            return IoResult::failure(last_error());
+        }
+        return IoResult::done(written);
+    }
+
+    IoResult read(unsigned char* data, std::size_t size) override {
+        DWORD got = 0;
+        if (!ReadFile(handle_, data, call_size(size), &got, nullptr)) {
+            return IoResult::failure(last_error());
+        }
+        return IoResult::done(got);
+    }
+
+    std::optional<OsError> seek_to_start() override {
+        // With a high part given, the low part INVALID_SET_FILE_POINTER is
+        // also a valid position; only the error code tells a failure.
+        LONG high = 0;
+        SetLastError(NO_ERROR);
+        if (SetFilePointer(handle_, 0, &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+            GetLastError() != NO_ERROR) {
+            return last_error();
+        }
+        return std::nullopt;
+    }
+
+    void give_back(std::size_t count) override {
+        // Never more than one piece of the stream's input buffer.
+        SetFilePointer(handle_, -static_cast<LONG>(count), nullptr, FILE_CURRENT);
+    }
+
+    std::optional<OsError> close() override {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        if (!CloseHandle(handle)) {
+            return last_error();
+        }
+        return std::nullopt;
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace
+
+std::unique_ptr<OsFile> make_system_file() { return std::make_unique<Win32File>(); }
+
+}  // namespace velmor
