@@ -3,83 +3,16 @@
 // terminal's mode comes back exactly (also when a signal ends the wait), that
 // a whole multi-byte key is taken, and that typed lines reach the file at
 // Enter.
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
 
 #include "harness.hpp"
+#include "terminal.hpp"
 
 namespace velmor::e2e {
 namespace {
-
-class Terminal {
-public:
-    Terminal() {
-        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
-            throw std::runtime_error("openpty failed");
-        }
-        fcntl(master_, F_SETFD, FD_CLOEXEC);
-        fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    }
-    ~Terminal() {
-        ::close(master_);
-        ::close(slave_);
-    }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
-
-    int slave() const { return slave_; }
-    struct termios mode() const {
-        struct termios t {};
-        tcgetattr(slave_, &t);
-        return t;
-    }
-    // The program is in its key wait once the line discipline is no longer
-    // canonical.
-    bool in_key_wait() const { return (mode().c_lflag & ICANON) == 0; }
-    void type(const std::string& keys) const { (void)!::write(master_, keys.data(), keys.size()); }
-
-    // Whatever input the program left unread, taken with the terminal
-    // briefly made non-canonical.
-    std::string unread_input() const {
-        const struct termios saved = mode();
-        struct termios raw = saved;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-        raw.c_cc[VMIN] = 0;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(slave_, TCSANOW, &raw);
-        std::string bytes;
-        char buffer[256];
-        ssize_t n;
-        while ((n = ::read(slave_, buffer, sizeof buffer)) > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        }
-        tcsetattr(slave_, TCSANOW, &saved);
-        return bytes;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-};
-
-bool same_mode(const struct termios& a, const struct termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-bool running(const Process& process) {
-    siginfo_t info{};
-    return waitid(P_PID, static_cast<id_t>(process.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == 0;
-}
 
 class KeyWait : public ::testing::Test {
 protected:
@@ -111,7 +44,7 @@ TEST_F(KeyWait, EachKeyEndsTheWaitAndTheModeComesBack) {
         Process process(dir, {.terminal = terminal.slave()});
         process.send("150\n");
         process.close_input();
-        ASSERT_TRUE(eventually([&] { return terminal.in_key_wait(); })) << key.name;
+        ASSERT_TRUE(eventually([&] { return !terminal.canonical(); })) << key.name;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_TRUE(running(process)) << key.name << ": it waits for the key";
         EXPECT_EQ(dir.read("stdout"), "150  30\r\n") << "the report is out before the wait";
@@ -139,7 +72,7 @@ TEST_F(KeyWait, SignalDuringTheWaitRestoresTheMode) {
         TempDir dir;
         Process process(dir, {.terminal = terminal.slave()});
         process.close_input();
-        ASSERT_TRUE(eventually([&] { return terminal.in_key_wait(); }));
+        ASSERT_TRUE(eventually([&] { return !terminal.canonical(); }));
         kill(process.pid(), signal_number);
         const Result r = process.wait();
         EXPECT_FALSE(r.exited) << describe(r);
@@ -174,7 +107,7 @@ TEST_F(KeyWait, TypedLinesReachTheFileAtEnter) {
     EXPECT_TRUE(eventually([&] { return dir.read("velmor.txt") == "5\r\n6\r\n7\r\n"; }));
     // Ctrl+D at the start of a line ends the input.
     terminal.type("\x04");
-    ASSERT_TRUE(eventually([&] { return terminal.in_key_wait(); }));
+    ASSERT_TRUE(eventually([&] { return !terminal.canonical(); }));
     terminal.type(" ");
     const Result r = process.wait();
     EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
