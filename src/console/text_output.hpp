@@ -29,7 +29,7 @@ public:
 private:
     ByteSink& sink_;
     // Translated bytes; a line feed takes two places.
-    unsigned char pending_[capacity];
+    unsigned char pending_[capacity] = {};
     std::size_t len_ = 0;
     bool failed_ = false;
     bool error_handed_out_ = false;

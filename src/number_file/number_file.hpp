@@ -68,7 +68,7 @@ private:
     bool append(const unsigned char* data, std::size_t size);
     bool write_out();
     int refill_and_peek();
-    std::size_t translate_piece(std::size_t size, bool& stopped);
+    std::size_t translate_piece(std::size_t n, bool& stopped);
     void remember(OsError error);
     void close_handle_quietly();
 

@@ -1,9 +1,10 @@
 // Faults from outside: a number file that cannot be opened or written,
-// standard streams that are closed or full. Each failure gives one message
+// standard streams that are closed, full or a pipe without a reader. Each failure gives one message
 // naming the file or stream and status 1, and the run still reads its input
 // to the end.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "harness.hpp"
@@ -87,6 +88,32 @@ TEST(Faults, StandardOutputOnAFullDevice) {
     const Result r = run(dir, {.input = "5 6\n", .output_path = "/dev/full"});
     EXPECT_EQ(r.status, 1) << describe(r);
     EXPECT_EQ(r.err, "velmor: standard output: " + reason(ENOSPC, "Disk full") + "\n");
+    EXPECT_EQ(dir.read("velmor.txt"), "5\r\n6\r\n");
+}
+
+TEST(Faults, StandardOutputToAPipeWhoseReaderHasGone) {
+    // With SIGPIPE ignored, as some parents leave it, the write fails with
+    // EPIPE and is reported like any other failure of standard output.
+    TempDir dir;
+    const Result r =
+        run(dir, {.input = "5 6\n", .output_kind = Stream::broken_pipe, .ignore_sigpipe = true});
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_EQ(r.err, std::string("velmor: standard output: ") + std::strerror(EPIPE) + "\n");
+    EXPECT_EQ(dir.read("velmor.txt"), "5\r\n6\r\n");
+}
+
+TEST(Faults, DefaultSigpipeEndsTheRunWithTheFileWhole) {
+    if (under_runner()) {
+        GTEST_SKIP() << "no SIGPIPE reaches a program run by " << *runner();
+    }
+    // As with other command-line tools, a pipeline whose reader has gone
+    // ends the program by the signal; the number file is complete by then,
+    // since the report starts only after the capture.
+    TempDir dir;
+    const Result r = run(dir, {.input = "5 6\n", .output_kind = Stream::broken_pipe});
+    EXPECT_FALSE(r.exited) << describe(r);
+    EXPECT_EQ(r.signal, SIGPIPE) << describe(r);
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(dir.read("velmor.txt"), "5\r\n6\r\n");
 }
 

@@ -48,7 +48,7 @@ int open_high(const char* path, int flags) {
 // The command line, made before the fork: the child changes directory, and
 // a relative program path must not be resolved against the new one.
 std::vector<std::string> command_words(const Options& options) {
-    std::vector<std::string> words;
+    std::vector<std::string> words = options.wrapper;
     if (!options.program.empty()) {
         words.push_back(std::filesystem::absolute(options.program).string());
     } else {
@@ -140,6 +140,15 @@ Process::Process(const TempDir& dir, const Options& options) : dir_(dir), option
             throw std::runtime_error("pipe2 failed");
         }
     }
+    int broken_pipe = -1;
+    if (options.output_kind == Stream::broken_pipe) {
+        int output_pipe[2];
+        if (pipe2(output_pipe, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe2 failed");
+        }
+        ::close(output_pipe[0]);
+        broken_pipe = output_pipe[1];
+    }
     std::vector<std::string> words = command_words(options);
     deadline_ = std::chrono::steady_clock::now() + options.timeout;
     pid_ = fork();
@@ -147,7 +156,7 @@ Process::Process(const TempDir& dir, const Options& options) : dir_(dir), option
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
-        std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
         if (setsid() < 0) {
             child_fail("setsid");
         }
@@ -168,8 +177,12 @@ Process::Process(const TempDir& dir, const Options& options) : dir_(dir), option
         } else if (options.input_kind == Stream::file) {
             in_fd = open_high("/dev/null", O_RDONLY);
         }
-        const int out_fd =
-            options.output_kind == Stream::closed ? -1 : open_high(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        int out_fd = -1;
+        if (options.output_kind == Stream::broken_pipe) {
+            out_fd = fcntl(broken_pipe, F_DUPFD, 20);
+        } else if (options.output_kind != Stream::closed) {
+            out_fd = open_high(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        }
         const int err_fd =
             options.error_kind == Stream::closed ? -1 : open_high(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
         const int targets[3] = {in_fd, out_fd, err_fd};
@@ -213,6 +226,9 @@ Process::Process(const TempDir& dir, const Options& options) : dir_(dir), option
     if (input_pipe[0] >= 0) {
         ::close(input_pipe[0]);
         input_fd_ = input_pipe[1];
+    }
+    if (broken_pipe >= 0) {
+        ::close(broken_pipe);
     }
 }
 

@@ -46,7 +46,9 @@ struct Limits {
     bool ignore_sigxfsz = false;
 };
 
-enum class Stream { pipe, closed, file };
+// broken_pipe (standard output only): a pipe whose read end is closed before
+// the program starts, as when the reader of a pipeline has gone.
+enum class Stream { pipe, closed, file, broken_pipe };
 
 struct Options {
     std::string input;  // written to standard input, which is then closed
@@ -66,6 +68,12 @@ struct Options {
     bool background_job = false;
     // Another program to run instead, directly, without the runner.
     std::string program;
+    // SIGPIPE ignored in the program, as a parent may leave it; a write to
+    // a broken pipe then fails with EPIPE instead of ending the program.
+    bool ignore_sigpipe = false;
+    // Words run in front of the program (and of VELMOR_RUNNER), such as a
+    // tracer and its options.
+    std::vector<std::string> wrapper;
 };
 
 struct Result {

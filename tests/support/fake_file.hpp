@@ -27,6 +27,10 @@ struct FakeFileState {
     // returns what the call does. Default: takes everything.
     std::function<IoResult(int, std::size_t)> write_plan;
     std::size_t max_read = std::numeric_limits<std::size_t>::max();
+    // Called with the 1-based number of the read call and the count asked
+    // for; returns the most that call delivers (at least 1 while data is
+    // left, as a real file does). Default: no bound beyond max_read.
+    std::function<std::size_t(int, std::size_t)> read_plan;
     std::optional<OsError> open_error;
     std::optional<OsError> seek_error;
     std::optional<OsError> close_error;
@@ -71,7 +75,10 @@ public:
             return IoResult::failure(*state_->read_error);
         }
         const std::size_t left = state_->bytes.size() - std::min(state_->pos, state_->bytes.size());
-        const std::size_t n = std::min({size, left, state_->max_read});
+        std::size_t n = std::min({size, left, state_->max_read});
+        if (state_->read_plan) {
+            n = std::min(n, state_->read_plan(static_cast<int>(state_->read_requests.size()), size));
+        }
         std::copy_n(state_->bytes.data() + state_->pos, n, data);
         state_->pos += n;
         return IoResult::done(n);
