@@ -3,6 +3,8 @@
 // so that every message reads "velmor: what: why".
 #include <windows.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "os_error.hpp"
@@ -26,11 +28,7 @@ std::string describe(OsError error) {
     }
     std::string reason(text, length);
     // A few texts run over two lines.
-    for (char& c : reason) {
-        if (c == '\r' || c == '\n') {
-            c = ' ';
-        }
-    }
+    std::replace_if(reason.begin(), reason.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return reason;
 }
 
