@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <algorithm>
-
 #include <string>
 
 #include "os_error.hpp"
