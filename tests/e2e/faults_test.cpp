@@ -98,7 +98,7 @@ TEST(Faults, StandardOutputToAPipeWhoseReaderHasGone) {
     const Result r =
         run(dir, {.input = "5 6\n", .output_kind = Stream::broken_pipe, .ignore_sigpipe = true});
     EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.err, std::string("velmor: standard output: ") + std::strerror(EPIPE) + "\n");
+    EXPECT_EQ(r.err, "velmor: standard output: " + reason(EPIPE, "Pipe not connected") + "\n");
     EXPECT_EQ(dir.read("velmor.txt"), "5\r\n6\r\n");
 }
 

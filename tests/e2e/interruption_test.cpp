@@ -50,6 +50,13 @@ TEST(Interruption, KilledMidCaptureKeepsEveryCompletedEntry) {
 }
 
 TEST(Interruption, ConcurrentReaderSeesWholeLinesOnly) {
+    if (under_runner()) {
+        // Seen with Wine 8: its SetEndOfFile writes a NUL byte at the new
+        // end and then truncates, so a reader that comes at that moment
+        // sees a one-byte file of "\0" before any entry is stored.
+        GTEST_SKIP() << "emptying the file under " << *runner()
+                     << " briefly shows a concurrent reader a NUL byte of its own";
+    }
     // The file stays within one page: a write that straddles a page boundary
     // may be seen half done by a concurrent read on Linux, whatever the
     // writer does.
