@@ -6,13 +6,13 @@
 namespace velmor {
 
 void Diagnostics::emit(std::string_view what, std::string_view why) {
-    std::string line = "velmor: ";
-    line += what;
-    line += ": ";
-    line += why;
-    line += '\n';
+    line_.assign("velmor: ");
+    line_ += what;
+    line_ += ": ";
+    line_ += why;
+    line_ += '\n';
     // Nothing more can be done when standard error itself fails.
-    write_all(sink_, reinterpret_cast<const unsigned char*>(line.data()), line.size());
+    write_all(sink_, reinterpret_cast<const unsigned char*>(line_.data()), line_.size());
 }
 
 void Diagnostics::error(std::string_view what, OsError why) {

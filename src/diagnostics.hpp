@@ -3,6 +3,7 @@
 // bytes. Errors decide the exit status; warnings do not.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "console/standard_streams.hpp"
@@ -27,6 +28,7 @@ private:
     void emit(std::string_view what, std::string_view why);
 
     ByteSink& sink_;
+    std::string line_;  // reused from message to message
     bool failed_ = false;
 };
 

@@ -4,8 +4,14 @@
 namespace velmor {
 
 std::string Excerpt::quoted() const {
+    std::string text;
+    append_quoted(text);
+    return text;
+}
+
+void Excerpt::append_quoted(std::string& text) const {
     static constexpr char hex[] = "0123456789abcdef";
-    std::string text = "\"";
+    text += '"';
     for (std::size_t i = 0; i < size_; ++i) {
         const unsigned char byte = bytes_[i];
         if (byte == '"' || byte == '\\') {
@@ -23,7 +29,6 @@ std::string Excerpt::quoted() const {
         text += "...";
     }
     text += '"';
-    return text;
 }
 
 }  // namespace velmor

@@ -26,6 +26,7 @@ public:
     }
     // The excerpt in double quotes, escaped, with "..." after a cut.
     std::string quoted() const;
+    void append_quoted(std::string& text) const;
 
 private:
     unsigned char bytes_[limit] = {};

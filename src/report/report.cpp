@@ -1,6 +1,7 @@
 // The report loop; see report.hpp.
 #include "report/report.hpp"
 
+#include <charconv>
 #include <string>
 
 #include "report/number_reader.hpp"
@@ -10,21 +11,36 @@ namespace velmor {
 
 namespace {
 
-void warn(Diagnostics& diag, std::string_view file_name, const NumberRead& read, std::string_view problem,
-          const Excerpt& excerpt) {
-    std::string what(file_name);
-    what += " line ";
-    what += std::to_string(read.line);
-    std::string why(problem);
-    why += ": ";
-    why += excerpt.quoted();
-    diag.warning(what, why);
-}
+// Warnings about stored entries. The two texts are kept and reused, so
+// that a file of a million bad entries does not cost a million allocations
+// (measured: the allocations were a quarter of such a run's instructions).
+class Warnings {
+public:
+    Warnings(Diagnostics& diag, std::string_view file_name) : diag_(diag), file_name_(file_name) {}
+
+    void operator()(const NumberRead& read, std::string_view problem, const Excerpt& excerpt) {
+        what_.assign(file_name_);
+        what_ += " line ";
+        char digits[24];
+        what_.append(digits, std::to_chars(digits, digits + sizeof digits, read.line).ptr);
+        why_.assign(problem);
+        why_ += ": ";
+        excerpt.append_quoted(why_);
+        diag_.warning(what_, why_);
+    }
+
+private:
+    Diagnostics& diag_;
+    std::string_view file_name_;
+    std::string what_;
+    std::string why_;
+};
 
 }  // namespace
 
 void report(NumberFile& file, TextOutput& output, Diagnostics& diag, std::string_view file_name) {
     NumberReader reader(file);
+    Warnings warn(diag, file_name);
     for (;;) {
         const NumberRead read = reader.next();
         switch (read.kind) {
@@ -41,10 +57,10 @@ void report(NumberFile& file, TextOutput& output, Diagnostics& diag, std::string
             break;
         }
         case NumberRead::Kind::not_a_number:
-            warn(diag, file_name, read, "not a whole number", reader.excerpt());
+            warn(read, "not a whole number", reader.excerpt());
             break;
         case NumberRead::Kind::out_of_range:
-            warn(diag, file_name, read, "out of range", reader.excerpt());
+            warn(read, "out of range", reader.excerpt());
             break;
         }
     }
