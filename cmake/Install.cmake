@@ -1,22 +1,71 @@
-# Installation and packages. `cmake --install` puts the program and its
-# manual page under the prefix in the GNU layout; CPack turns the same
-# install into a .deb and a .tar.gz on Linux, and into a .zip holding
-# velmor.exe when the build is for Windows.
+# Installation and packages. `cmake --install` puts the program, its
+# manual page and its license under the prefix in the GNU layout; CPack
+# turns the same install into a .deb and a .tar.gz on Linux, and into a .zip
+# holding velmor.exe when the build is for Windows.
 include(GNUInstallDirs)
+
+# Name and address in the Maintainer field of the .deb and in its changelog;
+# whoever builds packages for others sets their own.
+set(VELMOR_PACKAGE_MAINTAINER "velmor authors <velmor@example.org>" CACHE STRING
+    "Maintainer of the Debian package: a name and an address in angle brackets")
 
 if(WIN32)
   # A Windows user unpacks the archive and runs velmor.exe from its top
   # folder; a manual page is of no use there, the README is.
   install(TARGETS velmor RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 else()
   install(TARGETS velmor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/velmor.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  # Debian wants the manual page and the changelog compressed with gzip -9n:
+  # -n leaves out the name and time stamp, so the same sources give the same
+  # bytes.
+  find_program(VELMOR_GZIP gzip REQUIRED)
+  set(doc_build_dir ${PROJECT_BINARY_DIR}/doc)
+  set(compressed)
+  foreach(pair "docs/velmor.1;velmor.1.gz" "cmake/deb/changelog;changelog.gz")
+    list(GET pair 0 source)
+    list(GET pair 1 output)
+    add_custom_command(OUTPUT ${doc_build_dir}/${output}
+      COMMAND ${CMAKE_COMMAND} -DGZIP=${VELMOR_GZIP} -DINPUT=${PROJECT_SOURCE_DIR}/${source}
+              -DOUTPUT=${doc_build_dir}/${output} -P ${PROJECT_SOURCE_DIR}/cmake/gzip_file.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/${source} ${PROJECT_SOURCE_DIR}/cmake/gzip_file.cmake
+      COMMENT "Compressing ${source}"
+      VERBATIM)
+    list(APPEND compressed ${doc_build_dir}/${output})
+  endforeach()
+  add_custom_target(velmor_docs ALL DEPENDS ${compressed})
+
+  # The copyright file in Debian's machine-readable format, its license
+  # text taken from LICENSE (one space in front of each line, " ." for an
+  # empty one).
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
+  string(REGEX REPLACE "\n+$" "" license_text "${license_text}")
+  string(REPLACE "\n" "\n " license_text " ${license_text}")
+  string(REGEX REPLACE "\n \n" "\n .\n" license_text "${license_text}")
+  file(WRITE ${doc_build_dir}/copyright
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+    "Upstream-Name: velmor\n"
+    "\n"
+    "Files: *\n"
+    "Copyright: 2026 the velmor authors\n"
+    "License: Expat\n"
+    "${license_text}\n")
+
+  install(FILES ${doc_build_dir}/velmor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${doc_build_dir}/copyright ${doc_build_dir}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmor)
+  # The archive also carries the license under its usual name; the .deb
+  # leaves it out (cmake/package_options.cmake), as Debian keeps it in the
+  # copyright file only.
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmor
+          COMPONENT license)
 endif()
 
 set(CPACK_PACKAGE_NAME velmor)
-set(CPACK_PACKAGE_VENDOR "velmor developers")
-set(CPACK_PACKAGE_CONTACT "velmor developers")
+set(CPACK_PACKAGE_VENDOR "the velmor authors")
+set(CPACK_PACKAGE_CONTACT "${VELMOR_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # Packages land in the build directory whatever directory cpack runs in, so
 # none is ever left in the source tree.
@@ -34,7 +83,9 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_STRIP_FILES ON)
-  # The .deb installs /usr/bin/velmor and /usr/share/man/man1/velmor.1.
+  # The .deb installs /usr/bin/velmor, /usr/share/man/man1/velmor.1.gz and
+  # /usr/share/doc/velmor/{copyright,changelog.gz}.
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_options.cmake)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   # CPack puts the summary line in front of this.

@@ -1,6 +1,8 @@
 # cpack builds the .deb and the .tar.gz from the build tree; the .deb installs
-# /usr/bin/velmor and its manual page and names the libraries it needs, and
-# the archive holds the same two files under one top folder. The packages are
+# /usr/bin/velmor, its compressed manual page, the copyright file and the
+# changelog, names the libraries it needs and its maintainer with an
+# address, and keeps the license in the copyright file only; the archive
+# holds the same files and LICENSE under one top folder. The packages are
 # made in a temporary directory, not in the build tree.
 # Usage: check_packages.sh CPACK BUILD_DIR VERSION
 set -eu
@@ -27,8 +29,14 @@ deb=$(ls "$work"/*.deb 2>/dev/null) || fail "cpack made no .deb:" "$(ls "$work")
 contents=$(dpkg-deb -c "$deb")
 printf '%s\n' "$contents" | grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/velmor$' ||
     fail "$deb has no executable ./usr/bin/velmor:" "$contents"
-printf '%s\n' "$contents" | grep -Eq '^-rw-r--r-- root/root .* \./usr/share/man/man1/velmor\.1$' ||
-    fail "$deb has no ./usr/share/man/man1/velmor.1:" "$contents"
+for file in usr/share/man/man1/velmor.1.gz usr/share/doc/velmor/copyright usr/share/doc/velmor/changelog.gz; do
+    printf '%s\n' "$contents" | grep -Eq "^-rw-r--r-- root/root .* \./$file\$" ||
+        fail "$deb has no ./$file:" "$contents"
+done
+files=$(printf '%s\n' "$contents" | grep -c '^-') || true
+[ "$files" -eq 4 ] || fail "$deb holds $files files, want 4:" "$contents"
+dpkg-deb -f "$deb" Maintainer | grep -Eq '^[^<>]*[^ <>] <[^ <>@]+@[^ <>@]+>$' ||
+    fail "$deb Maintainer field is not a name and an address:" "$(dpkg-deb -f "$deb" Maintainer)"
 [ "$(dpkg-deb -f "$deb" Package Version)" = "Package: velmor
 Version: $version" ] || fail "$deb control fields:" "$(dpkg-deb -f "$deb")"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "$deb does not depend on libc6:" "$(dpkg-deb -f "$deb")"
@@ -36,5 +44,7 @@ dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "$deb does not depend on li
 top="velmor-$version-Linux"
 listing=$(tar -tzf "$work/$top.tar.gz" | LC_ALL=C sort)
 printf '%s\n' "$listing" | grep -qx "$top/bin/velmor" || fail "$top.tar.gz has no $top/bin/velmor:" "$listing"
-printf '%s\n' "$listing" | grep -qx "$top/share/man/man1/velmor.1" ||
-    fail "$top.tar.gz has no $top/share/man/man1/velmor.1:" "$listing"
+for file in share/man/man1/velmor.1.gz share/doc/velmor/LICENSE share/doc/velmor/copyright \
+            share/doc/velmor/changelog.gz; do
+    printf '%s\n' "$listing" | grep -qx "$top/$file" || fail "$top.tar.gz has no $top/$file:" "$listing"
+done
