@@ -39,7 +39,7 @@ TEST(Faults, NumberFileThatCannotBeEmptied) {
     std::filesystem::create_symlink("/dev/null", dir / "velmor.txt");
     const Result r = run(dir, {.input = "1 2\n"});
     EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.err, "velmor: cannot empty velmor.txt: " + reason(EINVAL, "Invalid parameter") + "\n");
+    EXPECT_EQ(r.err, "velmor: cannot empty velmor.txt: " + reason(EINVAL, "Invalid handle") + "\n");
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "velmor.txt"));
 }
@@ -58,8 +58,8 @@ TEST(Faults, FileSizeLimitKeepsOnlyTheWholeLines) {
     for (const bool ignored : {true, false}) {
         const std::string name = ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default";
         if (!ignored && under_runner()) {
-            // Wine's own process takes the signal's default action before
-            // velmor.exe can see the failed write: a Windows program has no
+            // The signal ends Wine's own process (status 153) before
+            // velmor.exe sees the failed write: a Windows program has no
             // SIGXFSZ to ignore.
             continue;
         }
@@ -110,6 +110,13 @@ TEST(Faults, ClosedStandardStreams) {
 }
 
 TEST(Faults, StandardInputThatIsTheNumberFileIsRefused) {
+    if (under_runner()) {
+        // Wine gives a handle made from an inherited Unix descriptor no
+        // volume serial number (GetFileInformationByHandle fails on it with
+        // ERROR_INVALID_HANDLE), so the Windows build cannot tell there that
+        // standard input is the file; Windows itself gives one to every file.
+        GTEST_SKIP() << "under " << *runner() << ", standard input redirected from a file has no volume serial number";
+    }
     // Emptying the file would lose the last run's entries and then read
     // nothing. The same file is the same file through any link.
     const std::string entries = "5\r\n6\r\n";
