@@ -54,7 +54,7 @@ void Diagnostics::error(std::string_view file_name, const NumberFile::Failure& f
     failed_ = true;
     std::string why = describe(failure.why);
     if (failure.cut_back) {
-        // Still one line: the file may now end in part of a line.
+        // The file may now end in part of a line; the user must know.
         why += "; cannot cut it back to its last whole line: ";
         why += describe(*failure.cut_back);
     }

@@ -24,17 +24,17 @@ public:
     enum class Mode { closed, idle, writing, reading, error };
 
     static constexpr int end_of_data = -1;
+    static constexpr std::size_t default_buffer_size = 4096;
 
     // The step of the stream that met an operating-system failure.
     enum class Step { open, empty, write, read_back, rewind, close };
     struct Failure {
         Step step;
         OsError why;
-        // A write failure that left part of a line in the file, whose cut
-        // back to the last whole line failed too.
+        // After a failed write that left part of a line in the file: why
+        // cutting the file back to its last whole line failed too, if it did.
         std::optional<OsError> cut_back;
     };
-    static constexpr std::size_t default_buffer_size = 4096;
 
     // Create: a closed stream with no flags and no buffers. `buffer_size`
     // is the size of each of the two buffers (a parameter only for tests).
