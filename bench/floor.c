@@ -92,6 +92,7 @@ struct reader {
     unsigned char excerpt[excerpt_limit];
     size_t excerpt_len;
     int cut;
+    const char *problem; /* of the text in rest_of_line */
 };
 
 static void add_excerpt(struct reader *r, unsigned char c) {
@@ -132,14 +133,15 @@ static void warn(const struct reader *r, const char *problem) {
 static void end_digits(struct reader *r) {
     const uint64_t limit = r->negative ? 2147483648u : 2147483647u;
     if (r->magnitude > limit) {
-        warn(r, "out of range");
-    } else {
-        const int32_t value = r->negative ? (int32_t)-(int64_t)r->magnitude : (int32_t)r->magnitude;
-        char text[64];
-        const int n = snprintf(text, sizeof text, "%d  %.6g\r\n", value,
-                               (double)(float)((double)value / 5.0));
-        put(1, text, (size_t)n);
+        /* The rest of the line goes with it, into one warning. */
+        r->problem = "out of range";
+        r->state = rest_of_line;
+        return;
     }
+    const int32_t value = r->negative ? (int32_t)-(int64_t)r->magnitude : (int32_t)r->magnitude;
+    char text[64];
+    const int n = snprintf(text, sizeof text, "%d  %.6g\r\n", value, (double)(float)((double)value / 5.0));
+    put(1, text, (size_t)n);
     r->state = skipping;
 }
 
@@ -170,6 +172,7 @@ static void feed(struct reader *r, unsigned char c) {
                 r->state = digits;
                 continue;
             }
+            r->problem = "not a whole number";
             r->state = rest_of_line;
             continue;
         case digits:
@@ -182,7 +185,7 @@ static void feed(struct reader *r, unsigned char c) {
             continue;
         case rest_of_line:
             if (c == '\n') {
-                warn(r, "not a whole number");
+                warn(r, r->problem);
                 r->state = skipping;
                 continue;
             }
@@ -197,18 +200,21 @@ static void finish(struct reader *r) {
     case skipping:
         break;
     case after_sign:
-    case rest_of_line:
         warn(r, "not a whole number");
+        break;
+    case rest_of_line:
+        warn(r, r->problem);
         break;
     case digits:
         end_digits(r);
+        if (r->state == rest_of_line) warn(r, r->problem);
         break;
     }
 }
 
 static void report(int file) {
     static unsigned char buf[piece];
-    struct reader r = {skipping, 1, 1, 0, 0, {0}, 0, 0};
+    struct reader r = {skipping, 1, 1, 0, 0, {0}, 0, 0, "not a whole number"};
     int held_cr = 0;
     for (;;) {
         ssize_t n = read(file, buf, piece);

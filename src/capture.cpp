@@ -56,8 +56,8 @@ void capture(TextInput& input, NumberFile& file, std::string& entry, Diagnostics
         }
         file.store_entry_text(entry);
         file.end_line();
-        if (auto error = file.take_error()) {
-            diag.error(file_name, *error);
+        if (auto failure = file.take_error()) {
+            diag.error(file_name, *failure);
         }
     }
 }

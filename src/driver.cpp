@@ -1,7 +1,9 @@
 // The run sequence. Failures of the number file and of standard output are
 // reported as they happen and turn the status to 1, but never stop the run:
-// input is still read to its end and the key wait still takes place. Only
-// memory exhaustion ends a run early, with the abnormal-end message.
+// input is still read to its end and the key wait still takes place. Two
+// things end a run early: standard input that is the number file itself
+// (status 1, nothing read, the file untouched, the key wait still held), and
+// memory exhaustion, with the abnormal-end message.
 #include "driver.hpp"
 
 #include <new>
@@ -20,8 +22,8 @@ namespace velmor {
 namespace {
 
 void report_file_failure(NumberFile& file, Diagnostics& diag) {
-    if (auto error = file.take_error()) {
-        diag.error(number_file_name, *error);
+    if (auto failure = file.take_error()) {
+        diag.error(number_file_name, *failure);
     }
 }
 
@@ -32,7 +34,19 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     NumberFile file(std::move(env.file));
     std::string entry;
 
-    file.open(number_file_name);
+    // Emptying the file that standard input reads would lose the entries of
+    // the last run and then read nothing: such a run stops before it, with
+    // the file untouched.
+    file.open_unemptied(number_file_name);
+    report_file_failure(file, diag);
+    if (file.is_standard_input()) {
+        diag.error(number_file_name, "standard input is this file; it was left unchanged");
+        file.close();
+        report_file_failure(file, diag);
+        env.console.wait_for_key();
+        return;
+    }
+    file.empty();
     report_file_failure(file, diag);
 
     TextInput input(env.input);

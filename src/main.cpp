@@ -1,12 +1,14 @@
-// Entry point: opens the console input device when the program starts,
-// hands the real platform to the driver, and closes the device after the
-// driver returns. Arguments are ignored.
+// Entry point: prepares the process and opens the console input device when
+// the program starts, hands the real platform to the driver, and closes the
+// device after the driver returns. Arguments are ignored.
 #include "console/console.hpp"
 #include "console/standard_streams.hpp"
 #include "driver.hpp"
 #include "number_file/os_file.hpp"
+#include "process_start.hpp"
 
 int main() {
+    velmor::prepare_process();
     const auto console = velmor::open_console();
     return velmor::run({velmor::standard_input(), velmor::standard_output(), velmor::standard_error(),
                         velmor::make_system_file(), *console});

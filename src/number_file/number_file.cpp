@@ -35,20 +35,20 @@ NumberFile::~NumberFile() {
 void NumberFile::close_handle_quietly() {
     if (mode_ != Mode::closed) {
         if (auto error = file_->close()) {
-            remember(*error);
+            remember(Step::close, *error);
         }
         mode_ = Mode::closed;
     }
     in_pos_ = in_end_ = 0;
 }
 
-void NumberFile::remember(OsError error) {
+void NumberFile::remember(Step step, OsError why, std::optional<OsError> cut_back) {
     if (!error_) {
-        error_ = error;
+        error_ = Failure{step, why, cut_back};
     }
 }
 
-std::optional<OsError> NumberFile::take_error() {
+std::optional<NumberFile::Failure> NumberFile::take_error() {
     if (error_ && !error_handed_out_) {
         error_handed_out_ = true;
         return error_;
@@ -57,18 +57,39 @@ std::optional<OsError> NumberFile::take_error() {
 }
 
 void NumberFile::open(const char* name) {
+    open_unemptied(name);
+    if (mode_ != Mode::closed) {
+        empty();
+    }
+}
+
+void NumberFile::open_unemptied(const char* name) {
     if (mode_ != Mode::closed) {
         fail_ = true;
         return;
     }
-    if (auto error = file_->open_empty(name)) {
-        remember(*error);
+    if (auto error = file_->open(name)) {
+        remember(Step::open, *error);
         fail_ = true;
         return;
     }
     mode_ = Mode::idle;
     out_len_ = 0;
     in_pos_ = in_end_ = 0;
+}
+
+void NumberFile::empty() {
+    if (mode_ != Mode::idle) {
+        fail_ = true;
+        return;
+    }
+    if (auto error = file_->empty()) {
+        remember(Step::empty, *error);
+        close_handle_quietly();
+        fail_ = true;
+        return;
+    }
+    written_ = whole_lines_ = 0;
 }
 
 // Both buffers come together, once per stream. Memory exhaustion here is not
@@ -97,6 +118,19 @@ bool NumberFile::append(const unsigned char* data, std::size_t size) {
     return true;
 }
 
+// A line that reached the file only in part would be read back as an entry
+// nobody typed (the 2 of a cut-off 2915): it is cut off again.
+void NumberFile::fail_write_out(OsError why) {
+    std::optional<OsError> cut_back;
+    if (written_ != whole_lines_) {
+        cut_back = file_->cut_back(whole_lines_);
+        written_ = whole_lines_;
+    }
+    remember(Step::write, why, cut_back);
+    out_len_ = 0;
+    mode_ = Mode::error;
+}
+
 bool NumberFile::write_out() {
     unsigned char scratch[scratch_size];
     std::size_t done = 0;
@@ -116,12 +150,12 @@ bool NumberFile::write_out() {
         while (offered < used) {
             const IoResult result = file_->write(scratch + offered, used - offered);
             if (result.failed || result.count == 0) {
-                remember(result.failed ? result.error : OsError{});
-                out_len_ = 0;
-                mode_ = Mode::error;
+                fail_write_out(result.failed ? result.error : OsError{});
                 return false;
             }
-            offered += std::min(result.count, used - offered);
+            const std::size_t taken = std::min(result.count, used - offered);
+            offered += taken;
+            written_ += taken;
         }
     }
     out_len_ = 0;
@@ -159,7 +193,9 @@ void NumberFile::end_line() {
     }
     if (!append(&line_feed, 1) || !write_out()) {
         bad_ = true;
+        return;
     }
+    whole_lines_ = written_;
 }
 
 void NumberFile::rewind() {
@@ -176,7 +212,7 @@ void NumberFile::rewind() {
     // A failed seek is kept for the driver to report: otherwise an empty
     // report would pass for the report of an empty file.
     if (auto error = file_->seek_to_start()) {
-        remember(*error);
+        remember(Step::rewind, *error);
         return;
     }
     in_pos_ = in_end_ = 0;
@@ -199,7 +235,7 @@ int NumberFile::refill_and_peek() {
     while (in_end_ == 0 && !stopped) {
         const IoResult result = file_->read(in_.get(), buffer_size_);
         if (result.failed) {
-            remember(result.error);
+            remember(Step::read_back, result.error);
             return end_of_data;
         }
         const std::size_t n = std::min(result.count, buffer_size_);
@@ -257,7 +293,7 @@ void NumberFile::close() {
     in_pos_ = in_end_ = 0;
     if (was_open) {
         if (auto error = file_->close()) {
-            remember(*error);
+            remember(Step::close, *error);
             failed = true;
         }
     }

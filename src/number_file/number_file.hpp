@@ -1,11 +1,15 @@
 // The number file stream: the one read-write text stream on the number file.
 // Writing turns each line feed into CR LF and hands a whole line to the
 // operating system at its end; reading turns CR LF back into a line feed and
-// stops at a 0x1A byte. Failures never throw: they set the stream's flags and
-// keep the first operating-system error for the driver to report.
+// stops at a 0x1A byte. The file only ever holds whole lines: when a write
+// fails after part of a line reached the file, the file is cut back to the
+// end of the last whole line. Failures never throw: they set the stream's
+// flags and keep the first operating-system error, with the step that met
+// it, for the driver to report.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -22,6 +26,16 @@ public:
     static constexpr int end_of_data = -1;
     static constexpr std::size_t default_buffer_size = 4096;
 
+    // The step of the stream that met an operating-system failure.
+    enum class Step { open, empty, write, read_back, rewind, close };
+    struct Failure {
+        Step step;
+        OsError why;
+        // After a failed write that left part of a line in the file: why
+        // cutting the file back to its last whole line failed too, if it did.
+        std::optional<OsError> cut_back;
+    };
+
     // Create: a closed stream with no flags and no buffers. `buffer_size`
     // is the size of each of the two buffers (a parameter only for tests).
     explicit NumberFile(std::unique_ptr<OsFile> file,
@@ -31,7 +45,15 @@ public:
     // Destroy: writes out and closes a stream still open, setting no flag.
     ~NumberFile();
 
+    // Open: creates or empties the file. The two steps one by one, for a
+    // caller that looks at the file in between: open_unemptied() opens it
+    // with its content untouched (Idle); empty() must then come before any
+    // output, and on failure closes the file again.
     void open(const char* name);
+    void open_unemptied(const char* name);
+    void empty();
+    // Whether the open file is the one standard input reads.
+    bool is_standard_input() const { return mode_ != Mode::closed && file_->is_standard_input(); }
     void store_entry_text(std::string_view text);
     void end_line();
     void rewind();
@@ -58,18 +80,19 @@ public:
     void set_fail() { fail_ = true; }
     Mode mode() const { return mode_; }
 
-    // The first operating-system failure of the stream's life (open, write,
-    // read or close), handed out once; later failures are consequences of
-    // the first and are not repeated.
-    std::optional<OsError> take_error();
+    // The first operating-system failure of the stream's life, handed out
+    // once; later failures are consequences of the first and are not
+    // repeated.
+    std::optional<Failure> take_error();
 
 private:
     bool obtain_buffers();
     bool append(const unsigned char* data, std::size_t size);
     bool write_out();
+    void fail_write_out(OsError why);
     int refill_and_peek();
     std::size_t translate_piece(std::size_t n, bool& stopped);
-    void remember(OsError error);
+    void remember(Step step, OsError why, std::optional<OsError> cut_back = std::nullopt);
     void close_handle_quietly();
 
     std::unique_ptr<OsFile> file_;
@@ -84,8 +107,12 @@ private:
     std::size_t out_len_ = 0;
     std::size_t in_pos_ = 0;
     std::size_t in_end_ = 0;
+    // Bytes handed to the file since it was emptied, and how many of them
+    // end with the last whole line.
+    std::uint64_t written_ = 0;
+    std::uint64_t whole_lines_ = 0;
 
-    std::optional<OsError> error_;
+    std::optional<Failure> error_;
     bool error_handed_out_ = false;
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -19,9 +20,23 @@ public:
     virtual ~OsFile() = default;
 
     // Opens `name` (relative to the working directory) for reading and
-    // writing, creating it when missing; an existing file is emptied in place,
-    // never removed and created anew. On failure nothing stays open.
-    virtual std::optional<OsError> open_empty(const char* name) = 0;
+    // writing at byte 0, creating it when missing; an existing file keeps its
+    // content until empty(). On failure nothing stays open.
+    virtual std::optional<OsError> open(const char* name) = 0;
+
+    // Whether the open file is the one standard input reads (the same file
+    // also through a hard or symbolic link). False when standard input is
+    // not a file or cannot be asked.
+    virtual bool is_standard_input() = 0;
+
+    // Empties the open file in place (never removed and created anew), with
+    // the position at byte 0.
+    virtual std::optional<OsError> empty() = 0;
+
+    // Makes the file end at byte `size`, to drop the start of a line whose
+    // write failed. Nothing is written after it, so the position afterwards
+    // does not matter.
+    virtual std::optional<OsError> cut_back(std::uint64_t size) = 0;
 
     // One write call at the current position. It may take fewer bytes than
     // offered; the caller offers the rest again. Interrupted calls are retried

@@ -1,7 +1,9 @@
 // The number file over POSIX descriptors: open(2) with O_CREAT and then
 // ftruncate(2) empties the file in place (never unlink and create), so links,
-// ownership and permissions of an existing file survive.
+// ownership and permissions of an existing file survive. A file is the one
+// standard input reads when both have the same device and inode.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -22,7 +24,7 @@ public:
         }
     }
 
-    std::optional<OsError> open_empty(const char* name) override {
+    std::optional<OsError> open(const char* name) override {
         int fd;
         do {
             fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -31,12 +33,27 @@ public:
         if (fd < 0) {
             return OsError{errno};
         }
-        if (::ftruncate(fd, 0) != 0) {
-            const int saved = errno;
-            ::close(fd);
-            return OsError{saved};
-        }
         fd_ = fd;
+        return std::nullopt;
+    }
+
+    bool is_standard_input() override {
+        struct stat file {};
+        struct stat input {};
+        return ::fstat(fd_, &file) == 0 && ::fstat(STDIN_FILENO, &input) == 0 && file.st_dev == input.st_dev &&
+               file.st_ino == input.st_ino;
+    }
+
+    std::optional<OsError> empty() override { return cut_back(0); }
+
+    std::optional<OsError> cut_back(std::uint64_t size) override {
+        int result;
+        do {
+            result = ::ftruncate(fd_, static_cast<off_t>(size));
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            return OsError{errno};
+        }
         return std::nullopt;
     }
 

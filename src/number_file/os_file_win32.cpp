@@ -2,7 +2,9 @@
 // SetEndOfFile at byte 0 empty an existing file in place (never delete and
 // create), so its attributes and links survive; the sharing mode lets other
 // processes read and write it while it is open, but not delete or rename it.
-// The handle is not inheritable and is never a standard handle.
+// The handle is not inheritable and is never a standard handle. A file is
+// the one standard input reads when both have the same volume serial number
+// and file index.
 #include <windows.h>
 
 #include <algorithm>
@@ -25,18 +27,40 @@ public:
         }
     }
 
-    std::optional<OsError> open_empty(const char* name) override {
+    std::optional<OsError> open(const char* name) override {
         const HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             return last_error();
         }
-        if (!SetEndOfFile(handle)) {
-            const OsError error = last_error();
-            CloseHandle(handle);
-            return error;
-        }
         handle_ = handle;
+        return std::nullopt;
+    }
+
+    bool is_standard_input() override {
+        // A console or a pipe has no file information; it is never the file.
+        const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+        BY_HANDLE_FILE_INFORMATION file{};
+        BY_HANDLE_FILE_INFORMATION other{};
+        return input != nullptr && input != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle_, &file) &&
+               GetFileInformationByHandle(input, &other) &&
+               file.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+               file.nFileIndexHigh == other.nFileIndexHigh && file.nFileIndexLow == other.nFileIndexLow;
+    }
+
+    std::optional<OsError> empty() override { return cut_back(0); }
+
+    std::optional<OsError> cut_back(std::uint64_t size) override {
+        LONG high = static_cast<LONG>(size >> 32);
+        SetLastError(NO_ERROR);
+        if (SetFilePointer(handle_, static_cast<LONG>(size & 0xFFFFFFFFU), &high, FILE_BEGIN) ==
+                INVALID_SET_FILE_POINTER &&
+            GetLastError() != NO_ERROR) {
+            return last_error();
+        }
+        if (!SetEndOfFile(handle_)) {
+            return last_error();
+        }
         return std::nullopt;
     }
 

@@ -80,7 +80,12 @@ NumberRead NumberReader::next() {
 
     const std::uint64_t limit = negative ? 2147483648ULL : 2147483647ULL;
     if (magnitude > limit) {
+        // Whatever is glued to the digits belongs to the same bad entry: one
+        // warning for the line, quoting all of it.
         read.kind = NumberRead::Kind::out_of_range;
+        if (c != end_of_data) {
+            skip_rest_of_line();
+        }
         return read;
     }
     read.kind = NumberRead::Kind::number;

@@ -16,7 +16,7 @@ struct NumberRead {
         number,        // `value` holds it
         end,           // end of data, or a stream that can no longer be read
         not_a_number,  // no digit after the optional sign; the rest of the line was skipped
-        out_of_range,  // digits outside -2147483648..2147483647, all taken
+        out_of_range,  // digits outside -2147483648..2147483647; the rest of the line was skipped
     };
     Kind kind = Kind::end;
     std::int32_t value = 0;

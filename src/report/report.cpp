@@ -52,7 +52,7 @@ void report(NumberFile& file, TextOutput& output, Diagnostics& diag, std::string
             output.write({line, static_cast<std::size_t>(end - line)});
             output.flush();
             if (auto error = output.take_error()) {
-                diag.error("standard output", *error);
+                diag.error("write", "standard output", *error);
             }
             break;
         }

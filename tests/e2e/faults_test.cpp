@@ -1,7 +1,10 @@
-// Faults from outside: a number file that cannot be opened or written,
-// standard streams that are closed, full or a pipe without a reader. Each failure gives one message
-// naming the file or stream and status 1, and the run still reads its input
-// to the end.
+// Faults from outside: a number file that cannot be opened, emptied or
+// written, a file-size limit, standard input that is the number file itself,
+// standard streams that are closed, full or a pipe without a reader. Each
+// failure gives one message naming the step, the file or stream and the
+// reason, and status 1; the run still reads its input to the end (but for
+// the number file as standard input, which is refused before anything is
+// read or changed), and the file holds only whole lines.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -25,35 +28,58 @@ TEST(Faults, NumberFileThatIsADirectory) {
     dir.write("velmor.txt/kept", "x");
     const Result r = run(dir, {.input = "1 2 3\n"});
     EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.err, "velmor: velmor.txt: " + reason(EISDIR, "Access denied") + "\n");
+    EXPECT_EQ(r.err, "velmor: cannot open velmor.txt: " + reason(EISDIR, "Access denied") + "\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(dir.read("velmor.txt/kept"), "x");
 }
 
-TEST(Faults, FullDiskKeepsEveryCompletedLine) {
+TEST(Faults, NumberFileThatCannotBeEmptied) {
+    // A symbolic link to a device opens, but a device has no length to cut.
     TempDir dir;
-    if (under_runner()) {
-        // Wine starts its wineserver when none is running, and one started
-        // under the file size limit dies of it. A run just before keeps one
-        // running for the limited run.
-        run(dir, {});
-    }
+    std::filesystem::create_symlink("/dev/null", dir / "velmor.txt");
+    const Result r = run(dir, {.input = "1 2\n"});
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_EQ(r.err, "velmor: cannot empty velmor.txt: " + reason(EINVAL, "Invalid handle") + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "velmor.txt"));
+}
+
+TEST(Faults, FileSizeLimitKeepsOnlyTheWholeLines) {
+    // The write that meets the limit takes part of a line; the next fails
+    // with EFBIG. The part is cut off again, so that no entry nobody typed
+    // (the 10 of a cut-off 1016) is left in the file. With SIGXFSZ at its
+    // default, as a shell leaves it, the limit must not end the program.
     std::string input;
+    std::string lines;
     for (int i = 0; i < 100; ++i) {
         input += std::to_string(1000 + i) + "\n";  // lines of 6 bytes
+        lines += std::to_string(1000 + i) + "\r\n";
     }
-    Options options{.input = input};
-    options.limits.file_size = 100;
-    options.limits.ignore_sigxfsz = true;
-    const Result r = run(dir, options);
-    EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.err, "velmor: velmor.txt: " + reason(EFBIG, "General failure") + "\n");
-    const std::string file = dir.read("velmor.txt");
-    std::string expected;
-    for (int i = 0; i < 100; ++i) {
-        expected += std::to_string(1000 + i) + "\r\n";
+    for (const bool ignored : {true, false}) {
+        const std::string name = ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default";
+        if (!ignored && under_runner()) {
+            // The signal ends Wine's own process (status 153) before
+            // velmor.exe sees the failed write: a Windows program has no
+            // SIGXFSZ to ignore.
+            continue;
+        }
+        TempDir dir;
+        if (under_runner()) {
+            // Wine starts its wineserver when none is running, and one started
+            // under the file size limit dies of it. A run just before keeps one
+            // running for the limited run.
+            run(dir, {});
+        }
+        Options options{.input = input};
+        options.limits.file_size = 100;
+        options.limits.ignore_sigxfsz = ignored;
+        const Result r = run(dir, options);
+        EXPECT_TRUE(r.exited) << name << ": " << describe(r);
+        EXPECT_EQ(r.status, 1) << name << ": " << describe(r);
+        EXPECT_EQ(r.err, "velmor: cannot write velmor.txt: " + reason(EFBIG, "General failure") + "\n") << name;
+        EXPECT_EQ(dir.read("velmor.txt"), lines.substr(0, 96)) << name << ": the 16 whole lines that fitted";
+        EXPECT_EQ(r.out, "") << name;
     }
-    EXPECT_EQ(file, expected.substr(0, 100)) << "the file is the part that fitted";
 }
 
 TEST(Faults, ClosedStandardStreams) {
@@ -69,7 +95,7 @@ TEST(Faults, ClosedStandardStreams) {
         {"input", Stream::closed, Stream::file, Stream::file, 0, "", ""},
         // Report lines must never land in the number file.
         {"output", Stream::pipe, Stream::closed, Stream::file, 1, "5\r\n6\r\n",
-         "velmor: standard output: " + reason(EBADF, "Invalid handle") + "\n"},
+         "velmor: cannot write standard output: " + reason(EBADF, "Invalid handle") + "\n"},
         {"error", Stream::pipe, Stream::file, Stream::closed, 0, "5\r\n6\r\n", ""},
     };
     for (const auto& c : cases) {
@@ -83,11 +109,43 @@ TEST(Faults, ClosedStandardStreams) {
     }
 }
 
+TEST(Faults, StandardInputThatIsTheNumberFileIsRefused) {
+    if (under_runner()) {
+        // Wine gives a handle made from an inherited Unix descriptor no
+        // volume serial number (GetFileInformationByHandle fails on it with
+        // ERROR_INVALID_HANDLE), so the Windows build cannot tell there that
+        // standard input is the file; Windows itself gives one to every file.
+        GTEST_SKIP() << "under " << *runner() << ", standard input redirected from a file has no volume serial number";
+    }
+    // Emptying the file would lose the last run's entries and then read
+    // nothing. The same file is the same file through any link.
+    const std::string entries = "5\r\n6\r\n";
+    const struct {
+        const char* name;
+        const char* input;
+    } cases[] = {
+        {"the file itself", "velmor.txt"},
+        {"a hard link", "hard-link"},
+        {"a symbolic link", "symbolic-link"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("velmor.txt", entries);
+        std::filesystem::create_hard_link(dir / "velmor.txt", dir / "hard-link");
+        std::filesystem::create_symlink("velmor.txt", dir / "symbolic-link");
+        const Result r = run(dir, {.input_kind = Stream::file, .input_path = c.input});
+        EXPECT_EQ(r.status, 1) << c.name << ": " << describe(r);
+        EXPECT_EQ(r.err, "velmor: velmor.txt: standard input is this file; it was left unchanged\n") << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(dir.read("velmor.txt"), entries) << c.name;
+    }
+}
+
 TEST(Faults, StandardOutputOnAFullDevice) {
     TempDir dir;
     const Result r = run(dir, {.input = "5 6\n", .output_path = "/dev/full"});
     EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.err, "velmor: standard output: " + reason(ENOSPC, "Disk full") + "\n");
+    EXPECT_EQ(r.err, "velmor: cannot write standard output: " + reason(ENOSPC, "Disk full") + "\n");
     EXPECT_EQ(dir.read("velmor.txt"), "5\r\n6\r\n");
 }
 
@@ -98,7 +156,7 @@ TEST(Faults, StandardOutputToAPipeWhoseReaderHasGone) {
     const Result r =
         run(dir, {.input = "5 6\n", .output_kind = Stream::broken_pipe, .ignore_sigpipe = true});
     EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.err, "velmor: standard output: " + reason(EPIPE, "Pipe not connected") + "\n");
+    EXPECT_EQ(r.err, "velmor: cannot write standard output: " + reason(EPIPE, "Pipe not connected") + "\n");
     EXPECT_EQ(dir.read("velmor.txt"), "5\r\n6\r\n");
 }
 

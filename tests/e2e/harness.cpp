@@ -175,7 +175,7 @@ Process::Process(const TempDir& dir, const Options& options) : dir_(dir), option
         } else if (options.input_kind == Stream::pipe) {
             in_fd = fcntl(input_pipe[0], F_DUPFD, 20);
         } else if (options.input_kind == Stream::file) {
-            in_fd = open_high("/dev/null", O_RDONLY);
+            in_fd = open_high(options.input_path.empty() ? "/dev/null" : options.input_path.c_str(), O_RDONLY);
         }
         int out_fd = -1;
         if (options.output_kind == Stream::broken_pipe) {

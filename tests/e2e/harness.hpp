@@ -53,6 +53,9 @@ enum class Stream { pipe, closed, file, broken_pipe };
 struct Options {
     std::string input;  // written to standard input, which is then closed
     Stream input_kind = Stream::pipe;
+    // With Stream::file, the file standard input reads (relative to the
+    // directory); /dev/null when empty.
+    std::string input_path;
     Stream output_kind = Stream::file;  // file: "stdout" in the directory
     std::string output_path;  // with Stream::file, another path (such as /dev/full)
     Stream error_kind = Stream::file;   // file: "stderr" in the directory

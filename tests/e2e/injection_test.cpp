@@ -1,9 +1,12 @@
 // Faults injected into the number file's own system calls: strace fails the
 // Nth write of "velmor.txt" once, or from then on, or its close, and leaves
 // every other call alone (-P follows the descriptor opened for the path).
-// Every time the run gives one message naming the file and status 1, and
-// the file is a byte-prefix of the full content that holds every line
-// written before the failure. The trace shows that the fault was injected.
+// Every time the run gives one message naming the step and the file, and
+// status 1, and the file holds exactly the lines written before the failure:
+// a line whose first part was written before its second part failed is cut
+// off again. The trace shows that the fault was injected. (strace cannot
+// make a real short write, since its retval= skips the call; the file-size
+// limit in faults_test.cpp makes the kernel take part of a line instead.)
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +20,7 @@ namespace {
 
 constexpr int entry_count = 8;
 
+// Eight short entries, one write each.
 std::string input() {
     std::string text;
     for (int i = 0; i < entry_count; ++i) {
@@ -34,6 +38,11 @@ std::string file_lines(int lines) {
     return bytes;
 }
 
+// Two short entries, one of 5000 bytes, one short: the long line leaves in
+// two writes (4096 bytes, then the rest with its CR LF), writes 3 and 4.
+const std::string long_entry(5000, '7');
+std::string long_input() { return "10\n11\n" + long_entry + "\n12\n"; }
+
 const char* skip_reason() {
     if (under_runner()) {
         return "strace cannot follow a program run by another program's loader";
@@ -49,10 +58,10 @@ struct Injected {
     int injections = 0;
 };
 
-Injected run_with(const std::string& inject) {
+Injected run_with(const std::string& inject, const std::string& standard_input = input()) {
     TempDir dir;
     const std::string trace = (dir / "trace").string();
-    Options options{.input = input()};
+    Options options{.input = standard_input};
     options.wrapper = {"strace", "-f", "-qq", "-o", trace, "-P", (dir / "velmor.txt").string(),
                        "-e", "trace=write,close", "-e", "inject=" + inject};
     Injected run{e2e::run(dir, options), dir.read("velmor.txt")};
@@ -63,33 +72,43 @@ Injected run_with(const std::string& inject) {
     return run;
 }
 
-std::string message(int error) { return std::string("velmor: velmor.txt: ") + std::strerror(error) + "\n"; }
+std::string message(const char* step, int error) {
+    return std::string("velmor: cannot ") + step + " velmor.txt: " + std::strerror(error) + "\n";
+}
 
-TEST(Injection, FailedWriteKeepsEveryLineBeforeIt) {
+TEST(Injection, FailedWriteLeavesExactlyTheLinesBeforeIt) {
     if (const char* reason = skip_reason()) {
         GTEST_SKIP() << reason;
     }
+    const std::string two = file_lines(2);
     const struct {
         const char* inject;
         int error;
-        int lines_before;  // lines completed before the failing write
+        std::string standard_input;
+        std::string file;  // the lines completed before the failing write
     } cases[] = {
-        {"write:error=ENOSPC:when=1", ENOSPC, 0},
-        {"write:error=EIO:when=3", EIO, 2},
-        {"write:error=EIO:when=8", EIO, 7},
-        {"write:error=ENOSPC:when=1+", ENOSPC, 0},
-        {"write:error=EDQUOT:when=4+", EDQUOT, 3},
-        {"write:error=EFBIG:when=8+", EFBIG, 7},
+        // A disk full at the very first byte leaves an empty file.
+        {"write:error=ENOSPC:when=1", ENOSPC, input(), ""},
+        {"write:error=EIO:when=3", EIO, input(), two},
+        {"write:error=EIO:when=8", EIO, input(), file_lines(7)},
+        {"write:error=ENOSPC:when=1+", ENOSPC, input(), ""},
+        {"write:error=EDQUOT:when=4+", EDQUOT, input(), file_lines(3)},
+        {"write:error=EFBIG:when=8+", EFBIG, input(), file_lines(7)},
+        // The first 4096 bytes of the long line are in the file when its
+        // second write fails: they are cut off again.
+        {"write:error=ENOSPC:when=4", ENOSPC, long_input(), two},
+        {"write:error=EFBIG:when=4+", EFBIG, long_input(), two},
+        {"write:error=EIO:when=3", EIO, long_input(), two},
+        {"write:error=ENOSPC:when=5", ENOSPC, long_input(), two + long_entry + "\r\n"},
     };
-    const std::string full = file_lines(entry_count);
     for (const auto& c : cases) {
-        const Injected r = run_with(c.inject);
-        EXPECT_EQ(r.injections, 1) << c.inject << ": the program writes nothing more after a failure";
-        EXPECT_EQ(r.result.status, 1) << c.inject << ": " << describe(r.result);
-        EXPECT_EQ(r.result.err, message(c.error)) << c.inject;
-        EXPECT_TRUE(full.starts_with(r.file)) << c.inject << ": " << testing::PrintToString(r.file);
-        EXPECT_TRUE(r.file.starts_with(file_lines(c.lines_before)))
-            << c.inject << ": " << testing::PrintToString(r.file);
+        const std::string name = std::string(c.inject) + (c.standard_input == input() ? "" : " (long entry)");
+        const Injected r = run_with(c.inject, c.standard_input);
+        EXPECT_EQ(r.injections, 1) << name << ": the program writes nothing more after a failure";
+        EXPECT_EQ(r.result.status, 1) << name << ": " << describe(r.result);
+        EXPECT_EQ(r.result.err, message("write", c.error)) << name;
+        EXPECT_EQ(r.file, c.file) << name;
+        EXPECT_EQ(r.result.out, "") << name << ": no report after a failed capture";
     }
 }
 
@@ -109,7 +128,7 @@ TEST(Injection, FailedCloseIsReportedAndTheFileIsWhole) {
         const Injected r = run_with(c.inject);
         EXPECT_EQ(r.injections, 1) << c.inject;
         EXPECT_EQ(r.result.status, 1) << c.inject << ": " << describe(r.result);
-        EXPECT_EQ(r.result.err, message(c.error)) << c.inject;
+        EXPECT_EQ(r.result.err, message("close", c.error)) << c.inject;
         EXPECT_EQ(r.file, file_lines(entry_count)) << c.inject;
         EXPECT_EQ(r.result.out,
                   "10  2\r\n11  2.2\r\n12  2.4\r\n13  2.6\r\n14  2.8\r\n15  3\r\n16  3.2\r\n17  3.4\r\n")

@@ -122,9 +122,9 @@ inline bool digits_exceed(std::string_view digits, std::string_view limit) {
 
 // The report of a number file holding `entries`. Entries hold no
 // whitespace, so each is one line, read as numbers one after the other: an
-// optional sign and a run of digits is a number (or out of range), and a
-// sign or other character not followed by a digit makes the rest of the line
-// "not a whole number".
+// optional sign and a run of digits is a number, or out of range together
+// with the rest of the line, and a sign or other character not followed by a
+// digit makes the rest of the line "not a whole number".
 inline Report report(const std::vector<std::string>& entries, std::string_view file_name) {
     Report r;
     for (std::size_t line = 0; line < entries.size(); ++line) {
@@ -148,8 +148,9 @@ inline Report report(const std::vector<std::string>& entries, std::string_view f
             }
             const std::string_view digits = std::string_view(e).substr(digits_start, pos - digits_start);
             if (digits_exceed(digits, negative ? "2147483648" : "2147483647")) {
-                r.warnings += prefix + "out of range: " + quote(std::string_view(e).substr(start, pos - start)) + "\n";
-                continue;
+                // The rest of the entry goes with it: one warning.
+                r.warnings += prefix + "out of range: " + quote(std::string_view(e).substr(start)) + "\n";
+                break;
             }
             const long long magnitude = std::strtoll(std::string(digits).c_str(), nullptr, 10);
             const int n = static_cast<int>(negative ? -magnitude : magnitude);

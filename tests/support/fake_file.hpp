@@ -1,11 +1,13 @@
 // An in-memory stand-in for the operating system's file, for the number file
 // stream's tests: it records every call and can be told to take short counts,
-// accept nothing, fail, or deliver reads in small pieces.
+// accept nothing, fail (the cut back included), deliver reads in small
+// pieces, or be the file that standard input reads.
 #pragma once
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -32,6 +34,9 @@ struct FakeFileState {
     // left, as a real file does). Default: no bound beyond max_read.
     std::function<std::size_t(int, std::size_t)> read_plan;
     std::optional<OsError> open_error;
+    std::optional<OsError> empty_error;
+    std::optional<OsError> cut_error;
+    bool is_standard_input = false;
     std::optional<OsError> seek_error;
     std::optional<OsError> close_error;
     std::optional<OsError> read_error;
@@ -39,19 +44,39 @@ struct FakeFileState {
     int write_calls = 0;
     std::vector<std::size_t> write_sizes;
     std::vector<std::size_t> read_requests;
+    std::vector<std::uint64_t> cuts;  // the size asked for by each cut back
 };
 
 class FakeFile final : public OsFile {
 public:
     explicit FakeFile(std::shared_ptr<FakeFileState> state) : state_(std::move(state)) {}
 
-    std::optional<OsError> open_empty(const char*) override {
+    std::optional<OsError> open(const char*) override {
         if (state_->open_error) {
             return state_->open_error;
         }
         state_->open = true;
+        state_->pos = 0;
+        return std::nullopt;
+    }
+
+    bool is_standard_input() override { return state_->is_standard_input; }
+
+    std::optional<OsError> empty() override {
+        if (state_->empty_error) {
+            return state_->empty_error;
+        }
         state_->bytes.clear();
         state_->pos = 0;
+        return std::nullopt;
+    }
+
+    std::optional<OsError> cut_back(std::uint64_t size) override {
+        state_->cuts.push_back(size);
+        if (state_->cut_error) {
+            return state_->cut_error;
+        }
+        state_->bytes.resize(std::min<std::size_t>(state_->bytes.size(), static_cast<std::size_t>(size)));
         return std::nullopt;
     }
 

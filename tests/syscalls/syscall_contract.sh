@@ -5,7 +5,9 @@
 # standard error per warning), standard input and the number file read in
 # 4096-byte requests (besides the one-byte look-ahead after a CR that ends a
 # piece, which is given back at once), one lseek to rewind and none per
-# entry, and no fstat or fsync of the file at all.
+# entry, no fsync of the file, and the check that standard input is not the
+# file itself done once, before the file is emptied: one fstat of the file
+# and one of standard input, then one ftruncate.
 #
 # usage: syscall_contract.sh VELMOR [STRACE]   (exit 77: skipped)
 set -euo pipefail
@@ -46,7 +48,7 @@ check() {
   local status=0
   ( ulimit -f 65536
     exec setsid -w timeout 60 "$strace" -qq -s 0 -o trace \
-      -e trace=openat,read,write,lseek,fstat,newfstatat,statx,fsync,fdatasync,close "$velmor"
+      -e trace=openat,read,write,lseek,fstat,newfstatat,statx,ftruncate,fsync,fdatasync,close "$velmor"
   ) <"$input" >out 2>err || status=$?
 
   # Counts per descriptor; the number file's is the one openat returned.
@@ -74,16 +76,23 @@ check() {
         else odd_file_reads++
       }
       if (name == "lseek" && fd == file) seeks++
-      if ((name == "fstat" || name == "newfstatat" || name == "statx" || name == "fsync" || name == "fdatasync") \
-          && fd == file && file != "") file_stats++
+      is_stat = name == "fstat" || name == "newfstatat" || name == "statx"
+      if (file != "" && is_stat && fd == file) { file_stats++; if (!emptied) stats_before_empty++ }
+      if (file != "" && is_stat && fd == 0) { input_stats++; if (!emptied) stats_before_empty++ }
+      if (file != "" && name == "ftruncate" && fd == file) { truncates++; emptied = 1 }
+      if (name == "write" && fd == file && !emptied) early_writes++
+      if ((name == "fsync" || name == "fdatasync") && fd == file && file != "") syncs++
       if (name == "close" && fd == file) file = ""
     }
     END {
-      printf "%d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes, odd_stdin_reads, pieces,
-        lookaheads, odd_file_reads, bad_lookahead, seeks, file_stats
+      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes, odd_stdin_reads,
+        pieces, lookaheads, odd_file_reads, bad_lookahead, seeks, file_stats, input_stats, stats_before_empty,
+        truncates, early_writes, syncs
     }' trace)"
-  local file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks stats
-  read -r file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks stats <<<"$counts"
+  local file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks
+  local file_stats input_stats stats_before_empty truncates early_writes syncs
+  read -r file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks \
+    file_stats input_stats stats_before_empty truncates early_writes syncs <<<"$counts"
 
   local problems=()
   [ "$status" = 0 ] || problems+=("exit status $status")
@@ -96,7 +105,12 @@ check() {
   [ "$lookaheads" -le "$pieces" ] || problems+=("$lookaheads look-aheads for $pieces pieces")
   local expected_seeks=$((1 + lookaheads))
   [ "$seeks" = "$expected_seeks" ] || problems+=("$seeks lseeks of velmor.txt, expected $expected_seeks")
-  [ "$stats" = 0 ] || problems+=("$stats fstat/fsync calls on velmor.txt")
+  [ "$syncs" = 0 ] || problems+=("$syncs fsync calls on velmor.txt")
+  [ "$file_stats" = 1 ] || problems+=("$file_stats fstat calls on velmor.txt, expected 1")
+  [ "$input_stats" = 1 ] || problems+=("$input_stats fstat calls on standard input, expected 1")
+  [ "$stats_before_empty" = 2 ] || problems+=("the same-file check does not come before the emptying")
+  [ "$truncates" = 1 ] || problems+=("$truncates ftruncate calls on velmor.txt, expected 1 (the emptying)")
+  [ "$early_writes" = 0 ] || problems+=("$early_writes writes of velmor.txt before it was emptied")
   if [ "$exact" = yes ]; then
     local size; size=$(cat velmor.txt 2>/dev/null | wc -c)
     # Every piece with data, and one read that meets the end.

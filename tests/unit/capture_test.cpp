@@ -109,7 +109,7 @@ TEST(Capture, ReadsInputToItsEndAfterTheFileFailsAndReportsOnce) {
     std::string entry;
     capture(input, file, entry, diag, "velmor.txt");
     EXPECT_EQ(state->bytes, "1\r\n");
-    EXPECT_EQ(errors.bytes, "velmor: velmor.txt: " + describe(OsError{ENOSPC}) + "\n");
+    EXPECT_EQ(errors.bytes, "velmor: cannot write velmor.txt: " + describe(OsError{ENOSPC}) + "\n");
     EXPECT_TRUE(diag.failed());
     EXPECT_EQ(source.reads(), 9) << "all eight bytes and the end were read";
 }

@@ -1,11 +1,13 @@
 // The number file stream against a fake file: exact bytes on disk, one write
-// per line, the write-out loop under short and failing writes, the flags of
-// a failed stream, and the read-back translation at every piece boundary.
+// per line, the write-out loop under short and failing writes (the file cut
+// back to its whole lines), the step each failure names, the flags of a
+// failed stream, and the read-back translation at every piece boundary.
 #include "number_file/number_file.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -115,7 +117,7 @@ TEST(NumberFileWrite, ShortWritesAreOfferedAgainUntilAllIsTaken) {
     }
 }
 
-TEST(NumberFileWrite, WriteOfNothingFailsTheStreamAndKeepsEarlierLines) {
+TEST(NumberFileWrite, WriteOfNothingFailsTheStreamAndKeepsOnlyTheEarlierLines) {
     Fixture f;
     f.state->write_plan = [](int call, std::size_t offered) {
         // The second line: one byte is taken, then nothing.
@@ -127,13 +129,16 @@ TEST(NumberFileWrite, WriteOfNothingFailsTheStreamAndKeepsEarlierLines) {
     f.file.open("velmor.txt");
     f.store("150");
     f.store("7");
-    EXPECT_EQ(f.state->bytes, "150\r\n7");
+    EXPECT_EQ(f.state->bytes, "150\r\n") << "the 7 that reached the file is cut off again";
+    EXPECT_EQ(f.state->cuts, (std::vector<std::uint64_t>{5}));
     EXPECT_EQ(f.file.mode(), NumberFile::Mode::error);
     EXPECT_TRUE(f.file.bad());
     EXPECT_FALSE(f.file.fail());
     const auto error = f.file.take_error();
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code, 0);
+    EXPECT_EQ(error->step, NumberFile::Step::write);
+    EXPECT_EQ(error->why.code, 0);
+    EXPECT_FALSE(error->cut_back.has_value());
     EXPECT_FALSE(f.file.take_error().has_value()) << "handed out once";
 
     // Later entries are refused without touching the file.
@@ -146,7 +151,70 @@ TEST(NumberFileWrite, WriteOfNothingFailsTheStreamAndKeepsEarlierLines) {
     EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
     f.file.close();
     EXPECT_FALSE(f.state->open);
-    EXPECT_EQ(f.state->bytes, "150\r\n7");
+    EXPECT_EQ(f.state->bytes, "150\r\n");
+}
+
+TEST(NumberFileWrite, FailedWriteLeavesOnlyTheWholeLinesBeforeIt) {
+    // Every call before `failing` takes at most `take` bytes; that call fails.
+    const std::string long_entry(5000, 'x');
+    const std::string two = "150\r\n7\r\n";
+    const struct {
+        std::size_t take;
+        int failing;
+        std::string bytes;
+        std::vector<std::uint64_t> cuts;
+    } cases[] = {
+        // Whole lines per call: 150, 7, 4096 bytes of the long entry, its
+        // other 904 and CR LF, 8.
+        {SIZE_MAX, 1, "", {}},
+        {SIZE_MAX, 2, "150\r\n", {}},
+        {SIZE_MAX, 3, two, {}},
+        {SIZE_MAX, 4, two, {8}},
+        {SIZE_MAX, 5, two + long_entry + "\r\n", {}},
+        // Three bytes per call: 150, CR LF, 7 CR LF, xxx, ...
+        {3, 2, "", {0}},
+        {3, 3, "150\r\n", {}},
+        {3, 4, two, {}},
+        {3, 5, two, {8}},
+        {3, 100, two, {8}},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.state->write_plan = [&c](int call, std::size_t offered) {
+            return call == c.failing ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(std::min(offered, c.take));
+        };
+        f.file.open("velmor.txt");
+        for (const std::string& entry : {std::string("150"), std::string("7"), long_entry, std::string("8")}) {
+            f.store(entry);
+        }
+        f.file.close();
+        const std::string name = "take " + std::to_string(c.take) + ", failing call " + std::to_string(c.failing);
+        EXPECT_EQ(f.state->bytes, c.bytes) << name;
+        EXPECT_EQ(f.state->cuts, c.cuts) << name;
+        const auto error = f.file.take_error();
+        ASSERT_TRUE(error.has_value()) << name;
+        EXPECT_EQ(error->step, NumberFile::Step::write) << name;
+        EXPECT_EQ(error->why.code, ENOSPC) << name;
+        EXPECT_FALSE(error->cut_back.has_value()) << name;
+    }
+}
+
+TEST(NumberFileWrite, FailedCutBackIsPartOfTheFailure) {
+    Fixture f;
+    f.state->cut_error = OsError{EIO};
+    f.state->write_plan = [](int call, std::size_t offered) {
+        return call == 2 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(std::min<std::size_t>(offered, 2));
+    };
+    f.file.open("velmor.txt");
+    f.store("150");
+    EXPECT_EQ(f.state->bytes, "15");
+    EXPECT_EQ(f.state->cuts, (std::vector<std::uint64_t>{0}));
+    const auto error = f.file.take_error();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->step, NumberFile::Step::write);
+    EXPECT_EQ(error->why.code, ENOSPC);
+    ASSERT_TRUE(error->cut_back.has_value());
+    EXPECT_EQ(error->cut_back->code, EIO);
 }
 
 TEST(NumberFileWrite, FailedWriteInsideStoreEntryTextSetsTheFailureFlag) {
@@ -157,7 +225,7 @@ TEST(NumberFileWrite, FailedWriteInsideStoreEntryTextSetsTheFailureFlag) {
     EXPECT_TRUE(f.file.fail());
     EXPECT_FALSE(f.file.bad());
     EXPECT_EQ(f.file.mode(), NumberFile::Mode::error);
-    EXPECT_EQ(f.file.take_error()->code, ENOSPC);
+    EXPECT_EQ(f.file.take_error()->why.code, ENOSPC);
 }
 
 TEST(NumberFileFlags, EveryOperationOnAStreamWhoseOpenFailed) {
@@ -166,7 +234,9 @@ TEST(NumberFileFlags, EveryOperationOnAStreamWhoseOpenFailed) {
     f.file.open("velmor.txt");
     EXPECT_TRUE(f.file.fail());
     EXPECT_EQ(f.file.mode(), NumberFile::Mode::closed);
-    EXPECT_EQ(f.file.take_error()->code, EISDIR);
+    const auto error = f.file.take_error();
+    EXPECT_EQ(error->step, NumberFile::Step::open);
+    EXPECT_EQ(error->why.code, EISDIR);
 
     f.file.store_entry_text("1");
     EXPECT_FALSE(f.file.bad());
@@ -179,6 +249,44 @@ TEST(NumberFileFlags, EveryOperationOnAStreamWhoseOpenFailed) {
     EXPECT_FALSE(f.file.eof());
     EXPECT_EQ(f.state->write_calls, 0);
     EXPECT_FALSE(f.file.take_error().has_value()) << "no second message";
+}
+
+TEST(NumberFileOpen, InTwoStepsTheContentStaysUntilEmptied) {
+    Fixture f;
+    f.state->bytes = "5\r\n6\r\n";
+    f.state->is_standard_input = true;
+    EXPECT_FALSE(f.file.is_standard_input()) << "a closed stream is no file";
+    f.file.open_unemptied("velmor.txt");
+    EXPECT_TRUE(f.file.is_standard_input());
+    EXPECT_EQ(f.state->bytes, "5\r\n6\r\n");
+    f.file.close();
+    EXPECT_EQ(f.state->bytes, "5\r\n6\r\n");
+    EXPECT_FALSE(f.file.take_error().has_value());
+
+    Fixture g;
+    g.state->bytes = "5\r\n6\r\n";
+    g.file.open_unemptied("velmor.txt");
+    EXPECT_FALSE(g.file.is_standard_input());
+    g.file.empty();
+    EXPECT_EQ(g.state->bytes, "");
+    g.store("7");
+    EXPECT_EQ(g.state->bytes, "7\r\n");
+}
+
+TEST(NumberFileOpen, FailedEmptyingClosesTheFileAndFailsTheStream) {
+    Fixture f;
+    f.state->bytes = "old\r\n";
+    f.state->empty_error = OsError{EINVAL};
+    f.file.open("velmor.txt");
+    EXPECT_TRUE(f.file.fail());
+    EXPECT_EQ(f.file.mode(), NumberFile::Mode::closed);
+    EXPECT_FALSE(f.state->open);
+    const auto error = f.file.take_error();
+    EXPECT_EQ(error->step, NumberFile::Step::empty);
+    EXPECT_EQ(error->why.code, EINVAL);
+    f.store("1");
+    EXPECT_EQ(f.state->write_calls, 0);
+    EXPECT_EQ(f.state->bytes, "old\r\n");
 }
 
 TEST(NumberFileFlags, OutputOnAReadingStreamIsRefused) {
@@ -209,7 +317,9 @@ TEST(NumberFileFlags, CloseFailureSetsTheFailureFlagAndClosesAllTheSame) {
     f.file.close();
     EXPECT_TRUE(f.file.fail());
     EXPECT_EQ(f.file.mode(), NumberFile::Mode::closed);
-    EXPECT_EQ(f.file.take_error()->code, EIO);
+    const auto error = f.file.take_error();
+    EXPECT_EQ(error->step, NumberFile::Step::close);
+    EXPECT_EQ(error->why.code, EIO);
 }
 
 TEST(NumberFileFlags, FailedSeekLeavesAStreamThatReportsEndOfData) {
@@ -220,7 +330,9 @@ TEST(NumberFileFlags, FailedSeekLeavesAStreamThatReportsEndOfData) {
     f.file.rewind();
     EXPECT_FALSE(f.file.any_flag());
     EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
-    EXPECT_EQ(f.file.take_error()->code, ESPIPE);
+    const auto error = f.file.take_error();
+    EXPECT_EQ(error->step, NumberFile::Step::rewind);
+    EXPECT_EQ(error->why.code, ESPIPE);
 }
 
 TEST(NumberFileFlags, DestroyWritesOutAndClosesWithoutAFlag) {
@@ -333,7 +445,9 @@ TEST(NumberFileRead, ReadErrorIsEndOfDataAndIsKeptForTheDriver) {
     f.file.rewind();
     f.state->read_error = OsError{EIO};
     EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
-    EXPECT_EQ(f.file.take_error()->code, EIO);
+    const auto error = f.file.take_error();
+    EXPECT_EQ(error->step, NumberFile::Step::read_back);
+    EXPECT_EQ(error->why.code, EIO);
 }
 
 }  // namespace

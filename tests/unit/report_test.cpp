@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "console/console.hpp"
@@ -29,6 +30,7 @@ struct Outcome {
     std::string err;
     std::string file;
     int waits;
+    int input_reads;
 };
 
 Outcome run_with(const std::string& input, const std::shared_ptr<FakeFileState>& state,
@@ -39,7 +41,7 @@ Outcome run_with(const std::string& input, const std::shared_ptr<FakeFileState>&
     StringSink err;
     CountingConsole console;
     const int status = run({in, out, err, fakes::make_fake_file(state), console});
-    return {status, out.bytes, err.bytes, state->bytes, console.waits};
+    return {status, out.bytes, err.bytes, state->bytes, console.waits, in.reads()};
 }
 
 Outcome run_with(const std::string& input) { return run_with(input, std::make_shared<FakeFileState>()); }
@@ -93,7 +95,7 @@ TEST(Run, FileThatCannotBeOpenedIsReportedOnceAndInputIsStillRead) {
     state->open_error = OsError{EISDIR};
     const Outcome r = run_with("1 2 3\n", state);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "velmor: velmor.txt: " + describe(OsError{EISDIR}) + "\n");
+    EXPECT_EQ(r.err, "velmor: cannot open velmor.txt: " + describe(OsError{EISDIR}) + "\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.waits, 1);
 }
@@ -103,15 +105,70 @@ TEST(Run, FailedCloseIsReported) {
     state->close_error = OsError{EIO};
     const Outcome r = run_with("4\n", state);
     EXPECT_EQ(r.out, "4  0.8\r\n");
-    EXPECT_EQ(r.err, "velmor: velmor.txt: " + describe(OsError{EIO}) + "\n");
+    EXPECT_EQ(r.err, "velmor: cannot close velmor.txt: " + describe(OsError{EIO}) + "\n");
     EXPECT_EQ(r.status, 1);
+}
+
+TEST(Run, EachFailureOfTheFileNamesItsStepAndNoReportFollows) {
+    const auto write_fails = [](int call, std::size_t offered) {
+        return call == 2 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(std::min<std::size_t>(offered, 2));
+    };
+    const struct {
+        const char* name;
+        std::function<void(FakeFileState&)> fault;
+        std::string message;
+        std::string file;
+    } cases[] = {
+        {"empty", [](FakeFileState& s) { s.empty_error = OsError{EINVAL}; },
+         "cannot empty velmor.txt: " + describe(OsError{EINVAL}), "old\r\n"},
+        {"write", [&](FakeFileState& s) { s.write_plan = write_fails; },
+         "cannot write velmor.txt: " + describe(OsError{ENOSPC}), ""},
+        {"write and cut back",
+         [&](FakeFileState& s) {
+             s.write_plan = write_fails;
+             s.cut_error = OsError{EIO};
+         },
+         "cannot write velmor.txt: " + describe(OsError{ENOSPC}) +
+             "; cannot cut it back to its last whole line: " + describe(OsError{EIO}),
+         "12"},
+        {"rewind", [](FakeFileState& s) { s.seek_error = OsError{ESPIPE}; },
+         "cannot rewind velmor.txt: " + describe(OsError{ESPIPE}), "123\r\n"},
+        {"read back", [](FakeFileState& s) { s.read_error = OsError{EIO}; },
+         "cannot read back velmor.txt: " + describe(OsError{EIO}), "123\r\n"},
+    };
+    for (const auto& c : cases) {
+        auto state = std::make_shared<FakeFileState>();
+        state->bytes = "old\r\n";
+        c.fault(*state);
+        const Outcome r = run_with("123\n", state);
+        EXPECT_EQ(r.err, "velmor: " + c.message + "\n") << c.name;
+        EXPECT_EQ(r.out, "") << c.name << ": a partial report could pass for a whole one";
+        EXPECT_EQ(r.file, c.file) << c.name;
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.waits, 1) << c.name;
+    }
+}
+
+TEST(Run, StandardInputThatIsTheFileLeavesItUnchanged) {
+    auto state = std::make_shared<FakeFileState>();
+    state->bytes = "5\r\n6\r\n";
+    state->is_standard_input = true;
+    const Outcome r = run_with("5\n6\n", state);
+    EXPECT_EQ(r.err, "velmor: velmor.txt: standard input is this file; it was left unchanged\n");
+    EXPECT_EQ(r.file, "5\r\n6\r\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.input_reads, 0);
+    EXPECT_FALSE(state->open);
+    EXPECT_EQ(state->write_calls, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.waits, 1);
 }
 
 TEST(Run, FailedStandardOutputIsReportedOnceAndTheFileStaysWhole) {
     auto state = std::make_shared<FakeFileState>();
     const Outcome r = run_with("1 2 3\n", state, 2);
     EXPECT_EQ(r.out, "1  0.2\r\n");
-    EXPECT_EQ(r.err, "velmor: standard output: " + describe(OsError{EPIPE}) + "\n");
+    EXPECT_EQ(r.err, "velmor: cannot write standard output: " + describe(OsError{EPIPE}) + "\n");
     EXPECT_EQ(r.file, "1\r\n2\r\n3\r\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.waits, 1);
