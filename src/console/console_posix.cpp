@@ -89,11 +89,11 @@ struct termios wait_mode;
 // the terminal, which belongs to another job now, is not touched.
 volatile sig_atomic_t wait_given_up = 0;
 
-void set_default_action(int signal_number) {
+void set_default_action(int signal_number, struct sigaction* previous = nullptr) {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
+    sigaction(signal_number, &action, previous);
 }
 
 // Everything called in the handlers is async-signal-safe: tcsetattr,
@@ -123,10 +123,7 @@ extern "C" void restore_and_stop(int signal_number) {
     const int saved_errno = errno;
     tcsetattr(wait_fd, TCSANOW, &saved_mode);
     struct sigaction ours {};
-    struct sigaction stop {};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    sigaction(signal_number, &stop, &ours);
+    set_default_action(signal_number, &ours);
     sigset_t just_this;
     sigemptyset(&just_this);
     sigaddset(&just_this, signal_number);

@@ -39,6 +39,15 @@ const char* family_name(KeyFamily family) {
     return "?";
 }
 
+::testing::AssertionResult whole_key(const KeyScan& r, std::size_t length, KeyFamily family) {
+    if (r.complete && r.length == length && r.family == family) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << (r.complete ? "a key of " : "incomplete: ") << r.length << " bytes, "
+                                         << family_name(r.family) << "; expected " << length << " bytes, "
+                                         << family_name(family);
+}
+
 TEST(KeySequence, BurstsEndAfterTheFirstKey) {
     const struct {
         const char* name;
@@ -84,10 +93,7 @@ TEST(KeySequence, BurstsEndAfterTheFirstKey) {
         {"Alt+F1, ESC before an SS3", "\x1b\x1bOPx", 4, KeyFamily::alt},
     };
     for (const auto& c : cases) {
-        const KeyScan r = scan(c.burst);
-        EXPECT_TRUE(r.complete) << c.name;
-        EXPECT_EQ(r.length, c.length) << c.name;
-        EXPECT_EQ(family_name(r.family), std::string(family_name(c.family))) << c.name;
+        EXPECT_TRUE(whole_key(scan(c.burst), c.length, c.family)) << c.name;
         EXPECT_EQ(bytes_taken(c.burst), c.length) << c.name << ": read byte by byte";
     }
 }
@@ -109,12 +115,8 @@ TEST(KeySequence, PauseDecidesKeysThatCouldGoOn) {
         {"Alt+character cut short", "\x1b\xC3", KeyFamily::alt},
     };
     for (const auto& c : cases) {
-        const KeyScan going_on = scan(c.bytes);
-        EXPECT_FALSE(going_on.complete) << c.name << ": the next byte may still belong";
-        const KeyScan after_pause = scan(c.bytes, true);
-        EXPECT_TRUE(after_pause.complete) << c.name;
-        EXPECT_EQ(after_pause.length, c.bytes.size()) << c.name << ": all that came is the key";
-        EXPECT_EQ(family_name(after_pause.family), std::string(family_name(c.family))) << c.name;
+        EXPECT_FALSE(scan(c.bytes).complete) << c.name << ": the next byte may still belong";
+        EXPECT_TRUE(whole_key(scan(c.bytes, true), c.bytes.size(), c.family)) << c.name << ": all that came";
     }
 }
 
@@ -136,10 +138,10 @@ TEST(KeySequence, ByteThatCannotBelongEndsTheKeyBeforeIt) {
         {"Alt+lead byte, then ASCII", "\x1b\xC3x", 2, KeyFamily::alt},
     };
     for (const auto& c : cases) {
-        const KeyScan r = scan(c.bytes);
-        EXPECT_TRUE(r.complete) << c.name;
-        EXPECT_EQ(r.length, c.length) << c.name;
-        EXPECT_EQ(family_name(r.family), std::string(family_name(c.family))) << c.name;
+        EXPECT_TRUE(whole_key(scan(c.bytes), c.length, c.family)) << c.name;
+        // A terminal has no look-ahead: the breaking byte is known, and
+        // taken, only once it is read.
+        EXPECT_EQ(bytes_taken(c.bytes), c.length + 1) << c.name << ": read byte by byte";
     }
 }
 
