@@ -4,53 +4,248 @@
 // control, so every key (Ctrl+C too) arrives as bytes; the saved mode comes
 // back with TCSANOW, so that a key typed while the report printed is not
 // flushed away but ends the wait at once.
+//
+// The wait takes exactly the bytes of one key and leaves every byte typed
+// after it in the terminal for the next program: it reads one byte at a
+// time and asks the portable key scan after each whether the key is whole.
+// A terminal offers no look-ahead, so a byte is known only once it is read:
+// a byte that breaks a sequence (no terminal sends one for a single key; it
+// takes an Esc or a lead byte in another encoding directly followed by
+// type-ahead) is taken with the key. Nothing else after the key is.
+//
+// Whatever ends or stops the process during the wait, the terminal gets its
+// mode back first:
+// - a signal whose default action ends the process restores the mode, then
+//   ends the process by that same signal, so the shell reports it as usual;
+// - a stop signal (SIGTSTP, SIGTTIN, SIGTTOU) restores the mode, then stops
+//   the process by the default action; on SIGCONT the wait goes on in its
+//   mode if the process is the terminal's foreground job again, and ends
+//   without touching the terminal if it was continued in the background.
+//   SIGSTOP and SIGKILL cannot be caught: after SIGSTOP the terminal stays
+//   in the wait's mode until the process is continued, after SIGKILL for
+//   good (shells with job control put their own mode back either way).
+// A signal that is ignored, or has a handler, when the wait begins keeps
+// its disposition: the program may ignore SIGXFSZ or SIGPIPE on purpose.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 #include "console/console.hpp"
+#include "console/key_sequence.hpp"
 #include "posix_support.hpp"
 
 namespace velmor {
 
 namespace {
 
-// What a signal handler needs to put the terminal back. Written only while
-// no handler is installed.
-int restore_fd = -1;
-struct termios restore_mode;
+// Signals whose default action ends the process, besides SIGKILL. The
+// real-time signals are added when the wait begins. SIGPOLL, SIGPWR and
+// SIGSTKFLT end the process where they exist (SIGIO is left out: on the
+// BSDs it is ignored by default).
+constexpr int ending_signals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGSYS,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
 
-constexpr int restoring_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+// Raised by the fault of an instruction. They are never held back while
+// the wait runs: a blocked fault signal would end the process at once,
+// without the handler.
+constexpr int fault_signals[] = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV};
 
-extern "C" void restore_and_die(int signal_number) {
-    // tcsetattr is async-signal-safe. The handler was installed with
-    // SA_RESETHAND, so the raised signal takes its default action as soon as
-    // the handler returns.
-    const int saved = errno;
-    tcsetattr(restore_fd, TCSANOW, &restore_mode);
-    raise(signal_number);
-    errno = saved;
+constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// After each byte of a key that may go on, waits this long for the next.
+// Terminals send a key's bytes in one write; over a slow link they trickle
+// in, a few milliseconds apart. Esc alone ends the wait after this pause,
+// and type-ahead within it after an Esc is read as Alt+key: 150 ms is long
+// for a link and short for a person.
+constexpr long continuation_wait_ms = 150;
+
+// What the signal handlers work on. Written only while none of them can
+// run (before they are installed, or with all of them blocked).
+int wait_fd = -1;
+struct termios saved_mode;
+struct termios wait_mode;
+// Set when the process was continued in the background: the wait ends, and
+// the terminal, which belongs to another job now, is not touched.
+volatile sig_atomic_t wait_given_up = 0;
+
+void set_default_action(int signal_number, struct sigaction* previous = nullptr) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, previous);
 }
 
-// After the first byte of a key, waits this long for the rest of its burst.
-// Terminals send a key's whole escape sequence in one write; over a slow
-// link its bytes can still trickle in.
-constexpr int burst_gap_ms = 30;
+// Everything called in the handlers is async-signal-safe: tcsetattr,
+// tcgetpgrp, getpgrp, sigaction, sigprocmask, raise. Each handler runs with
+// all the wait's signals blocked, so no two of them interleave.
+extern "C" void restore_and_end(int signal_number) {
+    const int saved_errno = errno;
+    tcsetattr(wait_fd, TCSANOW, &saved_mode);
+    set_default_action(signal_number);
+    // The signal stays blocked until the handler returns; then its default
+    // action ends the process.
+    raise(signal_number);
+    errno = saved_errno;
+}
 
-bool starts_multibyte_key(unsigned char first) {
-    return first == 0x1B || first >= 0xC0;
+// Goes on with the wait in its mode, unless the process is now in the
+// background of its terminal.
+void resume_wait() {
+    if (tcgetpgrp(wait_fd) == getpgrp()) {
+        tcsetattr(wait_fd, TCSANOW, &wait_mode);
+    } else {
+        wait_given_up = 1;
+    }
+}
+
+extern "C" void restore_and_stop(int signal_number) {
+    const int saved_errno = errno;
+    tcsetattr(wait_fd, TCSANOW, &saved_mode);
+    struct sigaction ours {};
+    set_default_action(signal_number, &ours);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    raise(signal_number);
+    // The process stops as the signal is let in, and goes on from here when
+    // it is continued. In an orphaned process group the kernel discards the
+    // stop, and the wait simply goes on.
+    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    sigprocmask(SIG_BLOCK, &just_this, nullptr);
+    sigaction(signal_number, &ours, nullptr);
+    resume_wait();
+    errno = saved_errno;
+}
+
+extern "C" void on_continue(int) {
+    const int saved_errno = errno;
+    resume_wait();
+    errno = saved_errno;
+}
+
+bool contains(const int* begin, const int* end, int signal_number) { return std::find(begin, end, signal_number) != end; }
+
+// The handlers of one wait: installed for every signal of interest that has
+// its default action when the wait begins, and the earlier actions put back
+// at its end.
+class WaitSignals {
+public:
+    WaitSignals() {
+        sigemptyset(&handled_);
+        sigemptyset(&held_);
+        for (const int s : ending_signals) {
+            take(s);
+        }
+#ifdef SIGRTMIN
+        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
+            take(s);
+        }
+#endif
+        for (const int s : stop_signals) {
+            take(s);
+        }
+        take(SIGCONT);
+        // Held back outside the waits for input, so that a handler never
+        // runs between the test of wait_given_up and the next wait.
+        sigprocmask(SIG_BLOCK, &held_, &outside_);
+        for (int s = 1; s < NSIG; ++s) {
+            if (taken_[s]) {
+                install(s);
+            }
+        }
+    }
+
+    ~WaitSignals() {
+        for (int s = 1; s < NSIG; ++s) {
+            if (taken_[s]) {
+                sigaction(s, &previous_[s], nullptr);
+            }
+        }
+        // A signal that came during the end of the wait takes its earlier
+        // action now, with the terminal's mode already back.
+        sigprocmask(SIG_SETMASK, &outside_, nullptr);
+    }
+
+    WaitSignals(const WaitSignals&) = delete;
+    WaitSignals& operator=(const WaitSignals&) = delete;
+
+    // The signal mask for the waits for input: the one from before.
+    const sigset_t& while_waiting() const { return outside_; }
+
+private:
+    void take(int signal_number) {
+        if (sigaction(signal_number, nullptr, &previous_[signal_number]) != 0) {
+            return;  // a signal this system reserves for itself
+        }
+        if ((previous_[signal_number].sa_flags & SA_SIGINFO) != 0 ||
+            previous_[signal_number].sa_handler != SIG_DFL) {
+            return;
+        }
+        taken_[signal_number] = true;
+        sigaddset(&handled_, signal_number);
+        if (!contains(std::begin(fault_signals), std::end(fault_signals), signal_number)) {
+            sigaddset(&held_, signal_number);
+        }
+    }
+
+    void install(int signal_number) const {
+        struct sigaction action {};
+        if (signal_number == SIGCONT) {
+            action.sa_handler = on_continue;
+        } else if (contains(std::begin(stop_signals), std::end(stop_signals), signal_number)) {
+            action.sa_handler = restore_and_stop;
+        } else {
+            action.sa_handler = restore_and_end;
+        }
+        action.sa_mask = handled_;
+        // No SA_RESTART: a signal ends the wait for input, so that the loop
+        // sees wait_given_up.
+        action.sa_flags = 0;
+        sigaction(signal_number, &action, nullptr);
+    }
+
+    struct sigaction previous_[NSIG] = {};
+    bool taken_[NSIG] = {};
+    sigset_t handled_;
+    sigset_t held_;
+    sigset_t outside_;
+};
+
+long milliseconds_until(const struct timespec& deadline) {
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (deadline.tv_sec - now.tv_sec) * 1000 + (deadline.tv_nsec - now.tv_nsec) / 1000000;
 }
 
 class PosixConsole final : public Console {
 public:
     PosixConsole() {
         int fd;
+        // Non-blocking: another program reading the same terminal may take
+        // a byte between the wait for input and the read.
         do {
-            fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+            fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         } while (fd < 0 && errno == EINTR);
         fd_ = posix::keep_clear_of_standard_streams(fd);
     }
@@ -80,43 +275,87 @@ public:
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
 
-        restore_fd = fd_;
-        restore_mode = saved;
-        struct sigaction previous[std::size(restoring_signals)];
-        struct sigaction action {};
-        action.sa_handler = restore_and_die;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(restoring_signals); ++i) {
-            sigaction(restoring_signals[i], &action, &previous[i]);
-        }
-
+        wait_fd = fd_;
+        saved_mode = saved;
+        wait_mode = raw;
+        wait_given_up = 0;
+        const WaitSignals signals;
         if (tcsetattr(fd_, TCSANOW, &raw) == 0) {
-            read_one_key();
+            read_one_key(signals.while_waiting());
         }
-        tcsetattr(fd_, TCSANOW, &saved);
-
-        for (std::size_t i = 0; i < std::size(restoring_signals); ++i) {
-            sigaction(restoring_signals[i], &previous[i], nullptr);
+        if (wait_given_up == 0) {
+            tcsetattr(fd_, TCSANOW, &saved);
         }
     }
 
 private:
-    void read_one_key() {
-        unsigned char key[64];
-        ssize_t n;
-        do {
-            n = ::read(fd_, key, sizeof key);
-        } while (n < 0 && errno == EINTR);
-        if (n <= 0 || !starts_multibyte_key(key[0])) {
-            return;
-        }
-        // Take the rest of the key's burst, so none of it reaches the shell.
-        struct pollfd ready {fd_, POLLIN, 0};
-        while (poll(&ready, 1, burst_gap_ms) > 0 && (ready.revents & POLLIN) != 0) {
-            if (::read(fd_, key, sizeof key) <= 0) {
-                break;
+    enum class Next { byte, pause, end };
+
+    // Reads the bytes of one key, and no byte after it.
+    void read_one_key(const sigset_t& while_waiting) const {
+        unsigned char key[longest_key];
+        std::size_t length = 0;
+        while (length < longest_key) {
+            const Next next = next_byte(key[length], length == 0, while_waiting);
+            if (next != Next::byte) {
+                // A pause ends a key that could go on: Esc alone, or a
+                // sequence cut short. The key is what came.
+                return;
             }
+            ++length;
+            if (scan_key({key, length}).complete) {
+                return;
+            }
+        }
+    }
+
+    // Waits for the next byte, without a time-out for a key's first byte
+    // and up to continuation_wait_ms for each later one, and reads it.
+    Next next_byte(unsigned char& byte, bool first, const sigset_t& while_waiting) const {
+        struct timespec deadline {};
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += continuation_wait_ms / 1000;
+        deadline.tv_nsec += (continuation_wait_ms % 1000) * 1000000;
+        if (deadline.tv_nsec >= 1000000000) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000;
+        }
+        for (;;) {
+            if (wait_given_up != 0) {
+                return Next::end;
+            }
+            struct timespec left {};
+            const struct timespec* timeout = nullptr;
+            if (!first) {
+                const long ms = milliseconds_until(deadline);
+                if (ms <= 0) {
+                    return Next::pause;
+                }
+                left.tv_sec = ms / 1000;
+                left.tv_nsec = (ms % 1000) * 1000000;
+                timeout = &left;
+            }
+            // ppoll lets the wait's signals in only while it waits, so that
+            // none slips in between the test above and the wait.
+            struct pollfd ready {fd_, POLLIN, 0};
+            const int n = ppoll(&ready, 1, timeout, &while_waiting);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n == 0) {
+                return Next::pause;
+            }
+            if (n < 0 || (ready.revents & (POLLERR | POLLNVAL)) != 0) {
+                return Next::end;
+            }
+            const ssize_t got = ::read(fd_, &byte, 1);
+            if (got == 1) {
+                return Next::byte;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+                continue;
+            }
+            return Next::end;  // hung up, or the terminal cannot be read
         }
     }
 

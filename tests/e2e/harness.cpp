@@ -2,13 +2,16 @@
 #include "harness.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +72,83 @@ std::vector<std::string> command_words(const Options& options) {
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     child_fail(argv[0]);
+}
+
+// The job's shell (Options::job_control): starts the program as a
+// foreground job, reports its process id and each stop on `report`, and
+// continues it as `command` says ('f': in the foreground, 'b': in the
+// background). Ends with the job's exit status, or 128 + its signal.
+[[noreturn]] void run_job_shell(std::vector<std::string>& words, int report, int command) {
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) {
+        child_fail("/dev/tty");
+    }
+    // The shell hands the terminal to the job and takes it back from the
+    // background, as shells with job control do.
+    std::signal(SIGTTOU, SIG_IGN);
+    const pid_t job = fork();
+    if (job < 0) {
+        child_fail("fork");
+    }
+    if (job == 0) {
+        // Both sides set the group and the foreground, so that the program
+        // starts in the foreground whichever runs first.
+        setpgid(0, 0);
+        tcsetpgrp(tty, getpid());
+        std::signal(SIGTTOU, SIG_DFL);
+        exec_program(words);
+    }
+    setpgid(job, job);
+    tcsetpgrp(tty, job);
+    (void)!::write(report, &job, sizeof job);
+    for (;;) {
+        int status = 0;
+        if (waitpid(job, &status, WUNTRACED) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            child_fail("waitpid");
+        }
+        if (!WIFSTOPPED(status)) {
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        }
+        tcsetpgrp(tty, getpgrp());
+        const char stopped = 'S';
+        (void)!::write(report, &stopped, 1);
+        char where = 0;
+        if (::read(command, &where, 1) != 1) {
+            kill(-job, SIGKILL);
+            _exit(98);
+        }
+        if (where == 'f') {
+            tcsetpgrp(tty, job);
+        }
+        kill(-job, SIGCONT);
+    }
+}
+
+// Reads exactly `size` bytes from `fd` unless `deadline` passes first.
+bool read_until(int fd, void* data, std::size_t size, std::chrono::steady_clock::time_point deadline) {
+    auto* bytes = static_cast<char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        struct pollfd ready {fd, POLLIN, 0};
+        const int n = poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        const ssize_t got = ::read(fd, bytes + done, size - done);
+        if (got <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
 }
 
 }  // namespace
@@ -149,6 +229,11 @@ Process::Process(const TempDir& dir, const Options& options) : dir_(dir), option
         ::close(output_pipe[0]);
         broken_pipe = output_pipe[1];
     }
+    int report_pipe[2] = {-1, -1};
+    int command_pipe[2] = {-1, -1};
+    if (options.job_control && (pipe2(report_pipe, O_CLOEXEC) != 0 || pipe2(command_pipe, O_CLOEXEC) != 0)) {
+        throw std::runtime_error("pipe2 failed");
+    }
     std::vector<std::string> words = command_words(options);
     deadline_ = std::chrono::steady_clock::now() + options.timeout;
     pid_ = fork();
@@ -193,7 +278,17 @@ Process::Process(const TempDir& dir, const Options& options) : dir_(dir), option
                 ::close(i);
             }
         }
-        syscall(SYS_close_range, 3U, ~0U, 0U);
+        // The job's shell keeps its two pipes as 3 and 4, which the
+        // program itself never gets (close-on-exec).
+        unsigned first_closed = 3;
+        if (options.job_control) {
+            const int report = fcntl(report_pipe[1], F_DUPFD_CLOEXEC, 20);
+            const int command = fcntl(command_pipe[0], F_DUPFD_CLOEXEC, 20);
+            dup3(report, 3, O_CLOEXEC);
+            dup3(command, 4, O_CLOEXEC);
+            first_closed = 5;
+        }
+        syscall(SYS_close_range, first_closed, ~0U, 0U);
 
         struct rlimit fsize {options.limits.file_size, options.limits.file_size};
         setrlimit(RLIMIT_FSIZE, &fsize);
@@ -202,6 +297,13 @@ Process::Process(const TempDir& dir, const Options& options) : dir_(dir), option
             setrlimit(RLIMIT_AS, &as);
         }
         std::signal(SIGXFSZ, options.limits.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
+        // Tests send signals that dump core by default.
+        struct rlimit no_core {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+
+        if (options.job_control) {
+            run_job_shell(words, 3, 4);
+        }
 
         if (options.background_job) {
             // Act as the job's shell: the program runs in a group of its own
@@ -230,15 +332,53 @@ Process::Process(const TempDir& dir, const Options& options) : dir_(dir), option
     if (broken_pipe >= 0) {
         ::close(broken_pipe);
     }
+    if (options.job_control) {
+        ::close(report_pipe[1]);
+        ::close(command_pipe[0]);
+        report_fd_ = report_pipe[0];
+        command_fd_ = command_pipe[1];
+    }
 }
 
 Process::~Process() {
     if (!result_) {
-        kill(-pid_, SIGKILL);
-        kill(pid_, SIGKILL);
+        kill_all();
         waitpid(pid_, nullptr, 0);
     }
     close_input();
+    if (report_fd_ >= 0) {
+        ::close(report_fd_);
+        ::close(command_fd_);
+    }
+}
+
+void Process::kill_all() {
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    // A job has a process group of its own.
+    if (report_fd_ >= 0 && job_ < 0) {
+        read_until(report_fd_, &job_, sizeof job_, std::chrono::steady_clock::now());
+    }
+    if (job_ > 0) {
+        kill(-job_, SIGKILL);
+    }
+}
+
+pid_t Process::job() {
+    if (job_ < 0 && report_fd_ >= 0 && !read_until(report_fd_, &job_, sizeof job_, deadline_)) {
+        job_ = -1;
+    }
+    return job_;
+}
+
+bool Process::job_stopped() {
+    char report = 0;
+    return job() > 0 && read_until(report_fd_, &report, 1, deadline_) && report == 'S';
+}
+
+void Process::continue_job(Where where) {
+    const char command = where == Where::foreground ? 'f' : 'b';
+    (void)!::write(command_fd_, &command, 1);
 }
 
 void Process::send(const std::string& bytes) {
@@ -275,8 +415,7 @@ Result Process::wait() {
         }
         if (std::chrono::steady_clock::now() > deadline_) {
             result.timed_out = true;
-            kill(-pid_, SIGKILL);
-            kill(pid_, SIGKILL);
+            kill_all();
             waitpid(pid_, &status, 0);
             break;
         }

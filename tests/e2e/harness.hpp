@@ -1,7 +1,7 @@
 // Runs the built program as a separate process for end-to-end tests: in a
 // fresh temporary directory, in a session of its own (no controlling
-// terminal unless a test gives it a pseudo-terminal), with a time-out and a
-// bound on the size of any file it writes. The program to run comes from
+// terminal unless a test gives it a pseudo-terminal), with a time-out, a
+// bound on the size of any file it writes and no core dump. The program to run comes from
 // VELMOR_PROGRAM; VELMOR_RUNNER optionally names a command that runs it
 // (such as wine for the Windows build).
 #pragma once
@@ -69,6 +69,12 @@ struct Options {
     // Start the program in a process group of its own that is not the
     // terminal's foreground group, as a shell starts a background job.
     bool background_job = false;
+    // Start the program as a shell with job control starts a foreground
+    // job: in a process group of its own, made the terminal's foreground
+    // group by a parent in the same session (so that a stop signal really
+    // stops it). The parent takes the terminal back when the job stops and
+    // gives it back on Process::continue_job.
+    bool job_control = false;
     // Another program to run instead, directly, without the runner.
     std::string program;
     // SIGPIPE ignored in the program, as a parent may leave it; a write to
@@ -101,15 +107,30 @@ public:
     void send(const std::string& bytes);
     void close_input();
     pid_t pid() const { return pid_; }
+    // With job_control: the program's process id (its process group).
+    pid_t job();
+    // With job_control: true once the job has stopped, false when it has
+    // not within the time-out.
+    bool job_stopped();
+    enum class Where { foreground, background };
+    // With job_control: sends the stopped job SIGCONT, as fg or bg do.
+    void continue_job(Where where);
     // Waits for the end (killing the process group at the time-out) and
     // collects the standard output and error files.
     Result wait();
 
 private:
+    void kill_all();
+
     const TempDir& dir_;
     Options options_;
     pid_t pid_ = -1;
     int input_fd_ = -1;
+    // With job_control: the job's shell reports on report_fd_ (the job's
+    // process id, then a byte per stop) and takes commands on command_fd_.
+    int report_fd_ = -1;
+    int command_fd_ = -1;
+    pid_t job_ = -1;
     std::chrono::steady_clock::time_point deadline_;
     std::optional<Result> result_;
 };

@@ -1,12 +1,14 @@
 // The key wait and interactive input through a pseudo-terminal that the
 // program has as its controlling terminal: which keys end the wait, that the
-// terminal's mode comes back exactly (also when a signal ends the wait), that
-// a whole multi-byte key is taken, and that typed lines reach the file at
-// Enter.
+// terminal's mode comes back exactly (also when a signal ends or stops the
+// process during the wait), that the wait takes one whole key and leaves
+// everything typed after it for the next program, and that typed lines reach
+// the file at Enter.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
+#include <vector>
 
 #include "harness.hpp"
 #include "terminal.hpp"
@@ -22,6 +24,27 @@ protected:
         }
     }
 };
+
+// Gives the program one entry and waits until it has taken the terminal for
+// the key wait.
+bool reach_the_wait(Process& process, const Terminal& terminal) {
+    process.send("150\n");
+    process.close_input();
+    return eventually([&] { return !terminal.canonical(); });
+}
+
+// What the next reader of the terminal gets: waits until `expected_size`
+// bytes are there (typed bytes reach the terminal's queue a moment after the
+// write), then takes one more look for any beyond them.
+std::string left_for_the_next_reader(const Terminal& terminal, std::size_t expected_size) {
+    std::string left;
+    eventually([&] {
+        left += terminal.unread_input();
+        return left.size() >= expected_size;
+    }, std::chrono::milliseconds(2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return left + terminal.unread_input();
+}
 
 TEST_F(KeyWait, EachKeyEndsTheWaitAndTheModeComesBack) {
     const struct {
@@ -56,29 +79,157 @@ TEST_F(KeyWait, EachKeyEndsTheWaitAndTheModeComesBack) {
     }
 }
 
-TEST_F(KeyWait, KeyTypedDuringTheReportEndsTheWaitAtOnce) {
-    Terminal terminal;
-    terminal.type("k");
-    TempDir dir;
-    const Result r = run(dir, {.input = "1\n", .terminal = terminal.slave()});
-    EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
-    EXPECT_EQ(r.out, "1  0.2\r\n");
-}
-
-TEST_F(KeyWait, SignalDuringTheWaitRestoresTheMode) {
-    for (const int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+TEST_F(KeyWait, BurstTypedAtTheWaitLeavesAllButItsFirstKey) {
+    const struct {
+        const char* name;
+        std::string burst;
+        std::string left;
+    } cases[] = {
+        // The wait keeps the terminal's input processing: CR arrives as LF.
+        {"letter, then a command", "xecho hi\r", "echo hi\n"},
+        {"Enter, then a command", "\rls\r", "ls\n"},
+        {"Tab", "\tab", "ab"},
+        {"Space", " ab", "ab"},
+        {"Backspace", "\x7f" "ab", "ab"},
+        {"Ctrl+C", "\x03" "ab", "ab"},
+        {"Ctrl+Z", "\x1a" "ab", "ab"},
+        {"two-byte character", "\xC3\xA9xy", "xy"},
+        {"three-byte character, then another", "\xE2\x82\xAC\xC3\xA9", "\xC3\xA9"},
+        {"four-byte character", "\xF0\x9F\x98\x80z", "z"},
+        {"right arrow", "\x1b[Cls", "ls"},
+        {"Ctrl+right arrow", "\x1b[1;5Cab", "ab"},
+        {"F5", "\x1b[15~ab", "ab"},
+        {"F12, then up arrow", "\x1b[24~\x1b[A", "\x1b[A"},
+        {"F1", "\x1bOPab", "ab"},
+        {"Alt+letter", "\x1bxab", "ab"},
+        {"Alt+character", "\x1b\xC3\xA9" "ab", "ab"},
+        {"paste of 100 bytes", "x" + std::string(99, 'p'), std::string(99, 'p')},
+    };
+    for (const auto& c : cases) {
         Terminal terminal;
         const struct termios before = terminal.mode();
         TempDir dir;
         Process process(dir, {.terminal = terminal.slave()});
-        process.close_input();
-        ASSERT_TRUE(eventually([&] { return !terminal.canonical(); }));
+        ASSERT_TRUE(reach_the_wait(process, terminal)) << c.name;
+        terminal.type(c.burst);
+        const Result r = process.wait();
+        EXPECT_TRUE(r.exited && r.status == 0) << c.name << ": " << describe(r);
+        EXPECT_TRUE(same_mode(terminal.mode(), before)) << c.name;
+        EXPECT_EQ(left_for_the_next_reader(terminal, c.left.size()), c.left) << c.name;
+    }
+}
+
+TEST_F(KeyWait, SlowEscapeSequenceIsTakenWhole) {
+    Terminal terminal;
+    TempDir dir;
+    Process process(dir, {.terminal = terminal.slave()});
+    ASSERT_TRUE(reach_the_wait(process, terminal));
+    // Ctrl+right arrow over a slow link: one byte every 20 ms.
+    for (const char byte : std::string("\x1b[1;5C")) {
+        terminal.type(std::string(1, byte));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    terminal.type("ab");
+    const Result r = process.wait();
+    EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
+    EXPECT_EQ(left_for_the_next_reader(terminal, 2), "ab");
+}
+
+TEST_F(KeyWait, KeyTypedDuringTheReportEndsTheWaitAtOnce) {
+    Terminal terminal;
+    terminal.type("kecho hi\n");
+    TempDir dir;
+    const Result r = run(dir, {.input = "1\n", .terminal = terminal.slave()});
+    EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
+    EXPECT_EQ(r.out, "1  0.2\r\n");
+    EXPECT_EQ(left_for_the_next_reader(terminal, 8), "echo hi\n") << "the keys after it stay queued";
+}
+
+TEST_F(KeyWait, EndingSignalDuringTheWaitRestoresTheMode) {
+    // SIGXFSZ is left out: the program may ignore it, so that a file-size
+    // limit becomes a write error (see IgnoredSignalStaysIgnored).
+    std::vector<int> ending = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGUSR1,
+                               SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU, SIGVTALRM, SIGPROF,
+                               SIGSYS,  SIGPOLL, SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+#ifndef VELMOR_SANITIZED
+    // A sanitizer build has its own handlers for these, which the wait keeps.
+    ending.insert(ending.end(), {SIGSEGV, SIGBUS, SIGFPE});
+#endif
+    for (const int signal_number : ending) {
+        Terminal terminal;
+        const struct termios before = terminal.mode();
+        TempDir dir;
+        Process process(dir, {.terminal = terminal.slave()});
+        ASSERT_TRUE(reach_the_wait(process, terminal)) << strsignal(signal_number);
         kill(process.pid(), signal_number);
         const Result r = process.wait();
-        EXPECT_FALSE(r.exited) << describe(r);
-        EXPECT_EQ(r.signal, signal_number);
+        EXPECT_FALSE(r.exited) << strsignal(signal_number) << ": " << describe(r);
+        EXPECT_EQ(r.signal, signal_number) << "ended by that same signal";
         EXPECT_TRUE(same_mode(terminal.mode(), before)) << strsignal(signal_number);
     }
+}
+
+TEST_F(KeyWait, IgnoredSignalStaysIgnored) {
+    for (const int signal_number : {SIGXFSZ, SIGPIPE}) {
+        Terminal terminal;
+        const struct termios before = terminal.mode();
+        TempDir dir;
+        Options options{.terminal = terminal.slave(), .ignore_sigpipe = signal_number == SIGPIPE};
+        options.limits.ignore_sigxfsz = signal_number == SIGXFSZ;
+        Process process(dir, options);
+        ASSERT_TRUE(reach_the_wait(process, terminal)) << strsignal(signal_number);
+        kill(process.pid(), signal_number);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(running(process)) << strsignal(signal_number);
+        EXPECT_FALSE(terminal.canonical()) << strsignal(signal_number) << ": still waiting for the key";
+        terminal.type("x");
+        const Result r = process.wait();
+        EXPECT_TRUE(r.exited && r.status == 0) << strsignal(signal_number) << ": " << describe(r);
+        EXPECT_TRUE(same_mode(terminal.mode(), before)) << strsignal(signal_number);
+    }
+}
+
+TEST_F(KeyWait, StopRestoresTheModeAndForegroundContinueWaitsOn) {
+    for (const int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        Terminal terminal;
+        const struct termios before = terminal.mode();
+        TempDir dir;
+        Process process(dir, {.terminal = terminal.slave(), .job_control = true});
+        ASSERT_TRUE(reach_the_wait(process, terminal)) << strsignal(signal_number);
+        ASSERT_GT(process.job(), 0);
+        kill(process.job(), signal_number);
+        ASSERT_TRUE(process.job_stopped()) << strsignal(signal_number);
+        EXPECT_TRUE(same_mode(terminal.mode(), before)) << strsignal(signal_number) << ": mode while stopped";
+        process.continue_job(Process::Where::foreground);
+        EXPECT_TRUE(eventually([&] { return !terminal.canonical(); }))
+            << strsignal(signal_number) << ": the wait's mode is back";
+        terminal.type("x");
+        const Result r = process.wait();
+        EXPECT_TRUE(r.exited && r.status == 0) << strsignal(signal_number) << ": " << describe(r);
+        EXPECT_TRUE(same_mode(terminal.mode(), before)) << strsignal(signal_number);
+        EXPECT_EQ(terminal.unread_input(), "") << strsignal(signal_number);
+    }
+}
+
+TEST_F(KeyWait, ContinuedInTheBackgroundTheWaitEnds) {
+    Terminal terminal;
+    const struct termios before = terminal.mode();
+    TempDir dir;
+    Options options{.terminal = terminal.slave(), .job_control = true};
+    // A job stopped again (by touching the terminal) would wait here for
+    // another continue.
+    options.timeout = std::chrono::milliseconds(10000);
+    Process process(dir, options);
+    ASSERT_TRUE(reach_the_wait(process, terminal));
+    ASSERT_GT(process.job(), 0);
+    kill(process.job(), SIGTSTP);
+    ASSERT_TRUE(process.job_stopped());
+    process.continue_job(Process::Where::background);
+    const Result r = process.wait();
+    EXPECT_FALSE(r.timed_out) << "stopped again in the background";
+    EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
+    EXPECT_EQ(r.out, "150  30\r\n");
+    EXPECT_TRUE(same_mode(terminal.mode(), before));
 }
 
 TEST_F(KeyWait, BackgroundJobDoesNotWaitAndIsNotStopped) {
