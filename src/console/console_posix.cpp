@@ -27,7 +27,7 @@
 // A signal that is ignored, or has a handler, when the wait begins keeps
 // its disposition: the program may ignore SIGXFSZ or SIGPIPE on purpose.
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -247,7 +247,14 @@ public:
         do {
             fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         } while (fd < 0 && errno == EINTR);
-        fd_ = posix::keep_clear_of_standard_streams(fd);
+        fd = posix::keep_clear_of_standard_streams(fd);
+        // pselect cannot watch a descriptor past FD_SETSIZE; such a process
+        // (started with over a thousand descriptors open) gets no key wait.
+        if (fd >= FD_SETSIZE) {
+            ::close(fd);
+            fd = -1;
+        }
+        fd_ = fd;
     }
 
     ~PosixConsole() override {
@@ -335,17 +342,22 @@ private:
                 left.tv_nsec = (ms % 1000) * 1000000;
                 timeout = &left;
             }
-            // ppoll lets the wait's signals in only while it waits, so that
-            // none slips in between the test above and the wait.
-            struct pollfd ready {fd_, POLLIN, 0};
-            const int n = ppoll(&ready, 1, timeout, &while_waiting);
+            // pselect lets the wait's signals in only while it waits, so that
+            // none slips in between the test above and the wait. (ppoll would
+            // do the same but is missing on macOS; pselect is in every POSIX
+            // system.) A hang-up or an error shows as readable, and the read
+            // below then ends the wait.
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(fd_, &readable);
+            const int n = pselect(fd_ + 1, &readable, nullptr, nullptr, timeout, &while_waiting);
             if (n < 0 && errno == EINTR) {
                 continue;
             }
             if (n == 0) {
                 return Next::pause;
             }
-            if (n < 0 || (ready.revents & (POLLERR | POLLNVAL)) != 0) {
+            if (n < 0) {
                 return Next::end;
             }
             const ssize_t got = ::read(fd_, &byte, 1);
