@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -228,6 +229,75 @@ TEST_F(WindowsConsole, InterruptWhileTypingEndsTheRunWithoutAReport) {
     EXPECT_TRUE(r.exited && r.status == interrupt_status && !r.timed_out) << describe(r);
     EXPECT_EQ(r.out, "") << "no report after an interrupt";
     EXPECT_EQ(dir.read("velmor.txt"), "12\r\n3\r\n") << "every stored entry stays";
+}
+
+// Wine takes the Windows locale from LC_ALL, and gives its system messages
+// in that language, with the ANSI and console code pages of the locale
+// (French: 1252 and 850). The variable is set only while the program starts.
+class FrenchLocale {
+public:
+    FrenchLocale() {
+        if (const char* old = std::getenv("LC_ALL")) {
+            saved_ = old;
+        }
+        setenv("LC_ALL", "fr_FR.UTF-8", 1);
+    }
+    ~FrenchLocale() {
+        if (saved_) {
+            setenv("LC_ALL", saved_->c_str(), 1);
+        } else {
+            unsetenv("LC_ALL");
+        }
+    }
+    FrenchLocale(const FrenchLocale&) = delete;
+    FrenchLocale& operator=(const FrenchLocale&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+TEST_F(WindowsConsole, ReasonTextInTheCodePageOfWhereItGoes) {
+    // A directory named velmor.txt: "Access denied", in French "Accès
+    // refusé", with two letters that lie elsewhere in each code page.
+    {
+        TempDir dir;
+        std::filesystem::create_directory(dir / "velmor.txt");
+        Options options{.input = "1\n"};
+        options.timeout = run_timeout;
+        Result r;
+        {
+            const FrenchLocale french;
+            r = run(dir, options);
+        }
+        EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
+        EXPECT_EQ(r.err, "velmor: velmor.txt: Acc\xE8s refus\xE9\n") << "a file gets the ANSI code page, 1252";
+    }
+    {
+        // At the console the letters must come out as letters: Wine shows
+        // the console's code page 850 in the terminal's character set, as
+        // UTF-8 where the system has a French locale, else as plain "e".
+        Terminal terminal(Terminal::Suspend::undefined);
+        TempDir dir;
+        std::filesystem::create_directory(dir / "velmor.txt");
+        Options options = at_console(terminal);
+        options.error_to_terminal = true;
+        std::optional<Process> process;
+        {
+            const FrenchLocale french;
+            process.emplace(dir, options);
+        }
+        const auto shown = [&] {
+            const std::string screen = terminal.screen();
+            return screen.find("velmor.txt: Acc\xC3\xA8s refus\xC3\xA9") != std::string::npos ||
+                   screen.find("velmor.txt: Acces refuse") != std::string::npos;
+        };
+        ASSERT_TRUE(eventually([&] { return !terminal.canonical(); }, step_timeout)) << "no console";
+        terminal.type("1\r\x1A\r");
+        EXPECT_TRUE(eventually(shown, step_timeout)) << testing::PrintToString(terminal.screen());
+        terminal.type("k");
+        const Result r = process->wait();
+        EXPECT_TRUE(r.exited && !r.timed_out) << describe(r);
+    }
 }
 
 TEST_F(WindowsConsole, ConsoleWithoutAWindowDoesNotWaitForAKey) {
