@@ -23,6 +23,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -55,8 +56,12 @@ std::string helper(const char* variable) {
 // Runs a cmd command line in the console, with velmor.exe and the console
 // mode helper linked into the directory, so that no path needs quoting.
 Options cmd_at_console(const Terminal& terminal, const TempDir& dir, const std::string& command) {
+    const std::string console_mode = helper("VELMOR_CONSOLE_MODE_PROGRAM");
+    if (console_mode.empty()) {
+        throw std::runtime_error("VELMOR_CONSOLE_MODE_PROGRAM does not name the console mode helper");
+    }
     std::filesystem::create_symlink(program(), dir / "velmor.exe");
-    std::filesystem::create_symlink(helper("VELMOR_CONSOLE_MODE_PROGRAM"), dir / "console_mode.exe");
+    std::filesystem::create_symlink(console_mode, dir / "console_mode.exe");
     Options options = at_console(terminal);
     options.program = *runner();
     options.args = {"cmd", "/c", command};
