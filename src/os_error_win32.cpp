@@ -1,33 +1,68 @@
 // Windows reason texts: the system's own message for a GetLastError() code,
 // in the same shape as strerror(3) gives on POSIX (one line, no full stop),
-// so that every message reads "velmor: what: why".
+// so that every message reads "velmor: what: why". The message is taken as
+// UTF-16 and converted for where standard error goes: a console shows its
+// output code page (850, 866, 65001, ...), while a file or pipe gets the
+// ANSI code page (1252, 1251, ...), the one Windows programs read text in.
+// Letters the target page lacks come out as the system's nearest fit.
 #include <windows.h>
 
-#include <algorithm>
 #include <string>
 
 #include "os_error.hpp"
+#include "reason_text.hpp"
 
 namespace velmor {
+
+namespace {
+
+std::u16string system_message(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, code,
+        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::u16string message;
+    if (length > 0 && text != nullptr) {
+        // wchar_t is UTF-16 on Windows, the same code units as char16_t.
+        message.assign(reinterpret_cast<const char16_t*>(text), length);
+    }
+    LocalFree(text);
+    return message;
+}
+
+UINT code_page_of_standard_error() {
+    DWORD mode = 0;
+    if (GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode)) {
+        if (const UINT console = GetConsoleOutputCP(); console != 0) {
+            return console;
+        }
+    }
+    return CP_ACP;
+}
+
+std::string in_code_page(const std::u16string& text, UINT code_page) {
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    const int size = static_cast<int>(text.size());
+    const int length = WideCharToMultiByte(code_page, 0, wide, size, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) {
+        return {};
+    }
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(code_page, 0, wide, size, bytes.data(), length, nullptr, nullptr);
+    return bytes;
+}
+
+}  // namespace
 
 std::string describe(OsError error) {
     if (error.code == 0) {
         return "the system accepted no bytes";
     }
-    char text[512];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                  static_cast<DWORD>(error.code), 0, text, sizeof text, nullptr);
-    // The system's texts end with a full stop and CR LF, some with a space.
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ' ||
-                          text[length - 1] == '.')) {
-        --length;
+    const auto code = static_cast<DWORD>(error.code);
+    std::string reason = in_code_page(one_line_reason(system_message(code)), code_page_of_standard_error());
+    if (reason.empty()) {
+        return "Unknown error " + std::to_string(code);
     }
-    if (length == 0) {
-        return "Unknown error " + std::to_string(static_cast<DWORD>(error.code));
-    }
-    std::string reason(text, length);
-    // A few texts run over two lines.
-    std::replace_if(reason.begin(), reason.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return reason;
 }
 

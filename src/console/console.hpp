@@ -1,6 +1,8 @@
 // The console input device: the source of the one key press that ends a run.
 // It is opened when the program starts, whatever standard input is, and
-// closed when the program ends.
+// closed when the program ends. An interrupt (a signal, Ctrl+C, Ctrl+Break,
+// the console closing) ends the process as usual, but never leaves the
+// device in the wait's mode, and never lets the run go on into the report.
 #pragma once
 
 #include <memory>
@@ -15,7 +17,8 @@ public:
     virtual ~Console() = default;
 
     // Waits for one key press without echo, then restores the device's mode.
-    // Returns at once, silently, when there is no console to read.
+    // Returns at once, silently, when there is no console to read or nobody
+    // at it (a console without a window).
     virtual void wait_for_key() = 0;
 };
 

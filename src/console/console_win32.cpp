@@ -1,9 +1,23 @@
-// The key wait on the Windows console. The console input device is opened
-// by name ("CONIN$"), so the key comes from the console whatever standard
-// input is redirected to. For the wait the input mode is 0: no line input,
-// no echo, and Ctrl+C arrives as an ordinary key press instead of ending the
-// process. Events are read one at a time, so nothing after the deciding
-// press is taken from the console.
+// The key wait on the Windows console, and what a console interrupt does.
+//
+// The console input device is opened by name ("CONIN$"), so the key comes
+// from the console whatever standard input is redirected to. For the wait
+// the input mode is 0: no line input, no echo, and a Ctrl+C typed at the
+// keyboard arrives as an ordinary key press instead of an interrupt. Events
+// are read one at a time, so nothing after the deciding press is taken.
+//
+// A console that has no window (a process started with CREATE_NO_WINDOW:
+// services, scheduled tasks, CI runners, many launchers) still opens and
+// reads, but nobody can press a key there: the wait ends at once, as on a
+// POSIX system without a terminal. Windows Terminal and other pseudo
+// consoles give their processes a window handle, so they wait.
+//
+// Ctrl+C, Ctrl+Break and closing the console end the process at once,
+// through the control handler installed when the console is opened, with
+// the interrupt's usual status STATUS_CONTROL_C_EXIT and without the report.
+// Ctrl+Break stays an interrupt even in input mode 0, so the handler first
+// puts back the input mode the wait saved: the system's default handler
+// would leave the console in mode 0, and cmd.exe does not restore it.
 #include <windows.h>
 
 #include "console/console.hpp"
@@ -12,6 +26,34 @@
 namespace velmor {
 
 namespace {
+
+// The mode to put back if an interrupt ends the process during the wait.
+// The lock keeps the main thread from changing the mode between the
+// handler's restore and the end of the process: the handler takes it and
+// never gives it back.
+SRWLOCK mode_lock = SRWLOCK_INIT;
+HANDLE waiting_console = INVALID_HANDLE_VALUE;  // guarded by mode_lock
+DWORD waiting_saved_mode = 0;                   // guarded by mode_lock
+bool waiting = false;                           // guarded by mode_lock
+
+BOOL WINAPI end_on_interrupt(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+        break;
+    default:
+        return FALSE;  // log-off and shut-down reach services only
+    }
+    AcquireSRWLockExclusive(&mode_lock);
+    if (waiting) {
+        SetConsoleMode(waiting_console, waiting_saved_mode);
+    }
+    // Nothing of the process may run on: not the report, not the
+    // destructors. Every stored entry is already with the system.
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    return TRUE;
+}
 
 KeyDown key_down(const KEY_EVENT_RECORD& event) {
     const DWORD state = event.dwControlKeyState;
@@ -27,7 +69,9 @@ public:
     // A failed open is not noticed here; the wait then ends at once.
     Win32Console()
         : handle_(CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr)) {}
+                              OPEN_EXISTING, 0, nullptr)) {
+        SetConsoleCtrlHandler(end_on_interrupt, TRUE);
+    }
 
     ~Win32Console() override {
         if (handle_ != INVALID_HANDLE_VALUE) {
@@ -36,11 +80,14 @@ public:
     }
 
     void wait_for_key() override {
+        if (GetConsoleWindow() == nullptr) {
+            return;
+        }
         DWORD saved = 0;
         if (!GetConsoleMode(handle_, &saved)) {
             return;
         }
-        if (!SetConsoleMode(handle_, 0)) {
+        if (!set_waiting_mode(saved)) {
             return;
         }
         for (;;) {
@@ -57,10 +104,27 @@ public:
                 break;
             }
         }
-        SetConsoleMode(handle_, saved);
+        restore_mode(saved);
     }
 
 private:
+    bool set_waiting_mode(DWORD saved) {
+        AcquireSRWLockExclusive(&mode_lock);
+        waiting_console = handle_;
+        waiting_saved_mode = saved;
+        waiting = SetConsoleMode(handle_, 0) != FALSE;
+        const bool set = waiting;
+        ReleaseSRWLockExclusive(&mode_lock);
+        return set;
+    }
+
+    void restore_mode(DWORD saved) {
+        AcquireSRWLockExclusive(&mode_lock);
+        SetConsoleMode(handle_, saved);
+        waiting = false;
+        ReleaseSRWLockExclusive(&mode_lock);
+    }
+
     HANDLE handle_;
 };
 

@@ -1,11 +1,13 @@
 // Standard input, output and error as the process's standard handles, looked
 // up at each call. A handle that is missing (a process started without one)
 // fails its calls: nothing stands in for it, so a failed write of standard
-// output is seen and reported.
+// output is seen and reported. An interrupted console read is never taken
+// for the end of input.
 #include <windows.h>
 
 #include <algorithm>
 
+#include "console/read_outcome.hpp"
 #include "console/standard_streams.hpp"
 
 namespace velmor {
@@ -16,6 +18,19 @@ DWORD call_size(std::size_t size) { return static_cast<DWORD>(std::min<std::size
 
 bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
+ReadError read_error(DWORD error) {
+    switch (error) {
+    case NO_ERROR:
+        return ReadError::none;
+    case ERROR_OPERATION_ABORTED:
+        return ReadError::aborted;
+    case ERROR_BROKEN_PIPE:
+        return ReadError::writer_gone;
+    default:
+        return ReadError::other;
+    }
+}
+
 class HandleSource final : public ByteSource {
 public:
     explicit HandleSource(DWORD which) : which_(which) {}
@@ -24,17 +39,28 @@ public:
         if (!usable(handle)) {
             return IoResult::failure(OsError{ERROR_INVALID_HANDLE});
         }
-        DWORD got = 0;
-        if (!ReadFile(handle, data, call_size(size), &got, nullptr)) {
+        for (;;) {
+            DWORD got = 0;
+            // A console read cut short by Ctrl+C succeeds with no bytes and
+            // says so only in the last error.
+            SetLastError(NO_ERROR);
+            const bool succeeded = ReadFile(handle, data, call_size(size), &got, nullptr) != FALSE;
             const DWORD error = GetLastError();
-            // A pipe whose writer has closed it reports this instead of a
-            // read of 0 bytes; it is the end of the input, not a fault.
-            if (error == ERROR_BROKEN_PIPE) {
+            switch (read_outcome({.succeeded = succeeded, .count = got, .error = read_error(error)})) {
+            case ReadOutcome::data:
+                return IoResult::done(got);
+            case ReadOutcome::end_of_input:
                 return IoResult::done(0);
+            case ReadOutcome::interrupted:
+                // The console control handler is ending the process on
+                // another thread; until it has, read on, so that the report
+                // never starts. An interrupt the process ignores (a parent
+                // can make it so) leaves the input going on, as it should.
+                continue;
+            case ReadOutcome::failure:
+                return IoResult::failure(OsError{static_cast<int>(error)});
             }
-            return IoResult::failure(OsError{static_cast<int>(error)});
         }
-        return IoResult::done(got);
     }
 
 private:

@@ -268,8 +268,12 @@ Process::Process(const TempDir& dir, const Options& options) : dir_(dir), option
         } else if (options.output_kind != Stream::closed) {
             out_fd = open_high(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
         }
-        const int err_fd =
-            options.error_kind == Stream::closed ? -1 : open_high(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        int err_fd = -1;
+        if (options.error_to_terminal) {
+            err_fd = fcntl(options.terminal, F_DUPFD, 20);
+        } else if (options.error_kind != Stream::closed) {
+            err_fd = open_high(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        }
         const int targets[3] = {in_fd, out_fd, err_fd};
         for (int i = 0; i < 3; ++i) {
             if (targets[i] >= 0) {
@@ -427,7 +431,7 @@ Result Process::wait() {
     if (options_.output_kind == Stream::file && options_.output_path.empty()) {
         result.out = dir_.read("stdout");
     }
-    if (options_.error_kind == Stream::file) {
+    if (options_.error_kind == Stream::file && !options_.error_to_terminal) {
         result.err = dir_.read("stderr");
     }
     result_ = result;

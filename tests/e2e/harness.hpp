@@ -66,6 +66,8 @@ struct Options {
     int terminal = -1;
     // Standard input from the terminal instead of the pipe.
     bool input_from_terminal = false;
+    // Standard error to the terminal instead of the "stderr" file.
+    bool error_to_terminal = false;
     // Start the program in a process group of its own that is not the
     // terminal's foreground group, as a shell starts a background job.
     bool background_job = false;

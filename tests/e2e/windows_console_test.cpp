@@ -1,11 +1,30 @@
 // The Windows build at a console: velmor.exe under Wine in a pseudo-terminal
 // that is its controlling terminal and its standard input, so that Wine
 // makes a console of it. Typed lines reach the file at Enter, Ctrl+Z and
-// Enter end the input, and a key press at the console ends the wait. The
-// terminal's suspend character is undefined, as Wine leaves signal keys on:
-// Ctrl+Z then reaches the program as 0x1A instead of stopping it.
+// Enter end the input, and a key press at the console ends the wait; with
+// standard input redirected by cmd the key still comes from the console,
+// and a console without a window (CREATE_NO_WINDOW) waits for no key.
+//
+// What Wine cannot show: it leaves the terminal's signal keys on, so Ctrl+C
+// never reaches the program as a key but as SIGINT, which Wine turns into
+// the console's Ctrl+C interrupt (on Windows, in the wait's input mode 0, it
+// is a key press; Ctrl+Break is the interrupt there). Its console reads are
+// not cut short by Ctrl+C either, as Windows' are. And it puts the
+// terminal's own mode back whatever the program does, so the console's
+// input mode is read by a helper run in the same console after the program.
+// The terminal's suspend character is undefined, so that Ctrl+Z reaches the
+// program as 0x1A instead of stopping Wine.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "harness.hpp"
@@ -18,10 +37,73 @@ namespace {
 constexpr std::chrono::milliseconds run_timeout{90000};
 constexpr std::chrono::milliseconds step_timeout{30000};
 
+// The status of a process that a console interrupt ended:
+// STATUS_CONTROL_C_EXIT (0xC000013A), of which Wine keeps the low byte.
+constexpr int interrupt_status = 0x3A;
+
 Options at_console(const Terminal& terminal) {
     Options options{.terminal = terminal.slave(), .input_from_terminal = true};
     options.timeout = run_timeout;
     return options;
+}
+
+// A Windows helper of the test build, named by its environment variable.
+std::string helper(const char* variable) {
+    const char* path = std::getenv(variable);
+    return path == nullptr ? "" : path;
+}
+
+// Runs a cmd command line in the console, with velmor.exe and the console
+// mode helper linked into the directory, so that no path needs quoting.
+Options cmd_at_console(const Terminal& terminal, const TempDir& dir, const std::string& command) {
+    const std::string console_mode = helper("VELMOR_CONSOLE_MODE_PROGRAM");
+    if (console_mode.empty()) {
+        throw std::runtime_error("VELMOR_CONSOLE_MODE_PROGRAM does not name the console mode helper");
+    }
+    std::filesystem::create_symlink(program(), dir / "velmor.exe");
+    std::filesystem::create_symlink(console_mode, dir / "console_mode.exe");
+    Options options = at_console(terminal);
+    options.program = *runner();
+    options.args = {"cmd", "/c", command};
+    return options;
+}
+
+// The console's input mode before and after velmor.exe, around a run with
+// standard input from in.txt.
+constexpr char redirected_run[] =
+    "console_mode.exe > before.txt & velmor.exe < in.txt & console_mode.exe > after.txt";
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+// The process named `name` (by the end of its first word) in a session.
+pid_t find_in_session(pid_t session, const std::string& name) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream stat_file(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+        const std::size_t end_of_name = stat.rfind(')');
+        if (end_of_name == std::string::npos) {
+            continue;
+        }
+        // After the name: state, parent, process group, session.
+        std::istringstream fields(stat.substr(end_of_name + 1));
+        std::string state;
+        long parent = 0;
+        long group = 0;
+        long its_session = 0;
+        fields >> state >> parent >> group >> its_session;
+        std::ifstream cmdline_file(entry.path() / "cmdline");
+        std::string first_word;
+        std::getline(cmdline_file, first_word, '\0');
+        if (its_session == session && first_word.size() >= name.size() &&
+            first_word.compare(first_word.size() - name.size(), name.size(), name) == 0) {
+            return static_cast<pid_t>(std::stol(pid));
+        }
+    }
+    return -1;
 }
 
 class WindowsConsole : public ::testing::Test {
@@ -52,19 +134,24 @@ TEST_F(WindowsConsole, TypedRunStoresReportsAndEndsAtAKey) {
     EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(dir.read("velmor.txt"), "150\r\n7\r\n");
-    EXPECT_TRUE(same_mode(terminal.mode(), before)) << "the terminal is left as it was";
+    // Wine's doing as much as the program's: the console's own input mode
+    // is checked through cmd below.
+    EXPECT_TRUE(same_mode(terminal.mode(), before)) << "Wine leaves the terminal as it was";
 }
 
 TEST_F(WindowsConsole, EachKeyEndsTheWait) {
     // What a terminal sends for each; Wine's console turns the bytes into
     // key events (Right arrow virtual key 0x27, F1 0x70, Home 0x24, ...).
+    // Not Ctrl+C: Wine makes an interrupt of it (see
+    // InterruptDuringTheKeyWaitPutsTheConsoleModeBack); the key table's
+    // own test covers Ctrl+C as a key.
     const struct {
         const char* name;
         std::string bytes;
     } keys[] = {
         {"letter", "x"},          {"right arrow", "\x1b[C"}, {"F1", "\x1bOP"},
         {"Home", "\x1b[H"},       {"Enter", "\r"},           {"Esc", "\x1b"},
-        {"Space", " "},           {"Ctrl+C", "\x03"},        {"Alt+letter", "\x1bx"},
+        {"Space", " "},           {"Alt+letter", "\x1bx"},
         {"two-byte character", "\xC3\xA9"},
     };
     for (const auto& key : keys) {
@@ -95,8 +182,144 @@ TEST_F(WindowsConsole, KeyTypedWithTheInputEndsTheWaitAtOnce) {
 }
 
 TEST_F(WindowsConsole, KeyAtTheConsoleWithStandardInputRedirected) {
-    GTEST_SKIP() << "with standard input redirected, Wine makes no console of the terminal, so no key "
-                    "reaches CONIN$; the POSIX key wait tests cover this case natively";
+    Terminal terminal(Terminal::Suspend::undefined);
+    TempDir dir;
+    dir.write("in.txt", "150 7\r\n5\r\n");
+    Process process(dir, cmd_at_console(terminal, dir, redirected_run));
+    ASSERT_TRUE(eventually([&] { return dir.read("stdout") == "150  30\r\n7  1.4\r\n5  1\r\n"; }, step_timeout))
+        << dir.read("stderr");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(running(process)) << "it waits for a key at the console, not on the redirected input";
+    EXPECT_EQ(dir.read("after.txt"), "") << "velmor.exe has not ended";
+    terminal.type("k");
+    const Result r = process.wait();
+    EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << describe(r);
+    EXPECT_EQ(dir.read("velmor.txt"), "150\r\n7\r\n5\r\n");
+    const std::string before = first_line(dir.read("before.txt"));
+    EXPECT_NE(before, "none") << "cmd runs in a console";
+    EXPECT_NE(before, "0");
+    EXPECT_EQ(first_line(dir.read("after.txt")), before) << "the console's input mode is back";
+}
+
+TEST_F(WindowsConsole, InterruptDuringTheKeyWaitPutsTheConsoleModeBack) {
+    // The interrupt goes to velmor.exe alone, so that cmd goes on to show
+    // the mode; Wine makes the console's Ctrl+C interrupt of the SIGINT,
+    // which stands here for Ctrl+Break at a Windows console.
+    Terminal terminal(Terminal::Suspend::undefined);
+    TempDir dir;
+    dir.write("in.txt", "5\r\n");
+    Process process(dir, cmd_at_console(terminal, dir, redirected_run));
+    ASSERT_TRUE(eventually([&] { return dir.read("stdout") == "5  1\r\n"; }, step_timeout)) << dir.read("stderr");
+    // Into the wait: the console is in mode 0 from here on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const pid_t velmor = find_in_session(process.pid(), "velmor.exe");
+    ASSERT_GT(velmor, 0) << "velmor.exe is running under cmd";
+    kill(velmor, SIGINT);
+    const Result r = process.wait();
+    EXPECT_TRUE(r.exited && !r.timed_out) << describe(r);
+    const std::string before = first_line(dir.read("before.txt"));
+    EXPECT_NE(before, "none") << "cmd runs in a console";
+    EXPECT_EQ(first_line(dir.read("after.txt")), before) << "the console's input mode is back";
+}
+
+TEST_F(WindowsConsole, InterruptWhileTypingEndsTheRunWithoutAReport) {
+    Terminal terminal(Terminal::Suspend::undefined);
+    TempDir dir;
+    Process process(dir, at_console(terminal));
+    ASSERT_TRUE(eventually([&] { return !terminal.canonical(); }, step_timeout)) << "no console";
+    terminal.type("12 3\r");
+    ASSERT_TRUE(eventually([&] { return dir.read("velmor.txt") == "12\r\n3\r\n"; }, step_timeout));
+    terminal.type("4\x03");  // Ctrl+C in the middle of a line
+    const Result r = process.wait();
+    EXPECT_TRUE(r.exited && r.status == interrupt_status && !r.timed_out) << describe(r);
+    EXPECT_EQ(r.out, "") << "no report after an interrupt";
+    EXPECT_EQ(dir.read("velmor.txt"), "12\r\n3\r\n") << "every stored entry stays";
+}
+
+// Wine takes the Windows locale from LC_ALL, and gives its system messages
+// in that language, with the ANSI and console code pages of the locale
+// (French: 1252 and 850). The variable is set only while the program starts.
+class FrenchLocale {
+public:
+    FrenchLocale() {
+        if (const char* old = std::getenv("LC_ALL")) {
+            saved_ = old;
+        }
+        setenv("LC_ALL", "fr_FR.UTF-8", 1);
+    }
+    ~FrenchLocale() {
+        if (saved_) {
+            setenv("LC_ALL", saved_->c_str(), 1);
+        } else {
+            unsetenv("LC_ALL");
+        }
+    }
+    FrenchLocale(const FrenchLocale&) = delete;
+    FrenchLocale& operator=(const FrenchLocale&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+TEST_F(WindowsConsole, ReasonTextInTheCodePageOfWhereItGoes) {
+    // A directory named velmor.txt: "Access denied", in French "Accès
+    // refusé", with two letters that lie elsewhere in each code page.
+    {
+        TempDir dir;
+        std::filesystem::create_directory(dir / "velmor.txt");
+        Options options{.input = "1\n"};
+        options.timeout = run_timeout;
+        Result r;
+        {
+            const FrenchLocale french;
+            r = run(dir, options);
+        }
+        EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
+        EXPECT_EQ(r.err, "velmor: velmor.txt: Acc\xE8s refus\xE9\n") << "a file gets the ANSI code page, 1252";
+    }
+    {
+        // At the console the letters must come out as letters: Wine shows
+        // the console's code page 850 in the terminal's character set, as
+        // UTF-8 where the system has a French locale, else as plain "e".
+        Terminal terminal(Terminal::Suspend::undefined);
+        TempDir dir;
+        std::filesystem::create_directory(dir / "velmor.txt");
+        Options options = at_console(terminal);
+        options.error_to_terminal = true;
+        std::optional<Process> process;
+        {
+            const FrenchLocale french;
+            process.emplace(dir, options);
+        }
+        const auto shown = [&] {
+            const std::string screen = terminal.screen();
+            return screen.find("velmor.txt: Acc\xC3\xA8s refus\xC3\xA9") != std::string::npos ||
+                   screen.find("velmor.txt: Acces refuse") != std::string::npos;
+        };
+        ASSERT_TRUE(eventually([&] { return !terminal.canonical(); }, step_timeout)) << "no console";
+        terminal.type("1\r\x1A\r");
+        EXPECT_TRUE(eventually(shown, step_timeout)) << testing::PrintToString(terminal.screen());
+        terminal.type("k");
+        const Result r = process->wait();
+        EXPECT_TRUE(r.exited && !r.timed_out) << describe(r);
+    }
+}
+
+TEST_F(WindowsConsole, ConsoleWithoutAWindowDoesNotWaitForAKey) {
+    // As a service, a scheduled task or a CI runner starts it: a console
+    // that nobody can type at. The launcher ends a program that is still
+    // running after its time limit, which is far more than the run needs.
+    const std::string launcher = helper("VELMOR_NO_WINDOW_LAUNCHER");
+    ASSERT_FALSE(launcher.empty()) << "VELMOR_NO_WINDOW_LAUNCHER names the launcher";
+    TempDir dir;
+    dir.write("in.txt", "150 7\r\n5");
+    std::filesystem::create_symlink(program(), dir / "velmor.exe");
+    Options options{.args = {launcher, "in.txt", "60000", ".\\velmor.exe"}, .program = *runner()};
+    options.timeout = run_timeout;
+    const Result r = run(dir, options);
+    EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << describe(r);
+    EXPECT_EQ(r.out, "150  30\r\n7  1.4\r\n5  1\r\n");
+    EXPECT_EQ(dir.read("velmor.txt"), "150\r\n7\r\n5\r\n");
 }
 
 }  // namespace
