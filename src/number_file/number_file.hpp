@@ -151,7 +151,11 @@ public:
     std::optional<Failure> take_error();
 
 private:
-    bool obtain_buffers();
+    void obtain_buffers();
+    // The start that store_entry_text and end_line share: false when output
+    // is refused (a flag set, or a mode other than Idle and Writing), each
+    // then setting its own flag; otherwise the stream is Writing.
+    bool begin_output();
     bool append(const unsigned char* data, std::size_t size);
     bool write_out();
     void fail_write_out(OsError why);
