@@ -43,18 +43,10 @@ void NumberFile::close_handle_quietly() {
 }
 
 void NumberFile::remember(Step step, OsError why, std::optional<OsError> cut_back) {
-    if (!error_) {
-        error_ = Failure{step, why, cut_back};
-    }
+    error_.keep(Failure{step, why, cut_back});
 }
 
-std::optional<NumberFile::Failure> NumberFile::take_error() {
-    if (error_ && !error_handed_out_) {
-        error_handed_out_ = true;
-        return error_;
-    }
-    return std::nullopt;
-}
+std::optional<NumberFile::Failure> NumberFile::take_error() { return error_.take(); }
 
 void NumberFile::open(const char* name) {
     open_unemptied(name);

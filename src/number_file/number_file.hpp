@@ -75,6 +75,7 @@
 #include <optional>
 #include <string_view>
 
+#include "first_error.hpp"
 #include "number_file/os_file.hpp"
 #include "os_error.hpp"
 
@@ -181,8 +182,7 @@ private:
     std::uint64_t written_ = 0;
     std::uint64_t whole_lines_ = 0;
 
-    std::optional<Failure> error_;
-    bool error_handed_out_ = false;
+    FirstError<Failure> error_;
 };
 
 }  // namespace velmor
