@@ -56,9 +56,7 @@ void capture(TextInput& input, NumberFile& file, std::string& entry, Diagnostics
         }
         file.store_entry_text(entry);
         file.end_line();
-        if (auto failure = file.take_error()) {
-            diag.error(file_name, *failure);
-        }
+        diag.report_failure(file, file_name);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/standard_streams.hpp"
+#include "console/text_output.hpp"
 #include "number_file/number_file.hpp"
 #include "os_error.hpp"
 
@@ -20,11 +21,12 @@ public:
     Diagnostics(const Diagnostics&) = delete;
     Diagnostics& operator=(const Diagnostics&) = delete;
 
-    // The operating system failed `step` (a verb such as "write") on `what`
-    // (a file or a stream).
-    void error(std::string_view step, std::string_view what, OsError why);
-    // A failed step of the number file stream on the file `file_name`.
-    void error(std::string_view file_name, const NumberFile::Failure& failure);
+    // The one way a stream's failure is reported: the stream's kept first
+    // failure, if it has not been handed out yet, under the name of its file
+    // or stream. Called after each step that can fail, so that the message
+    // comes as soon as the failure happens, and once.
+    void report_failure(NumberFile& file, std::string_view file_name);
+    void report_failure(TextOutput& output, std::string_view stream_name);
     // A failure that the program itself finds, with its own reason.
     void error(std::string_view what, std::string_view why);
     // A remark about the data that changes nothing in the outcome.
@@ -34,6 +36,8 @@ public:
 
 private:
     void emit(std::string_view what, std::string_view why);
+    // The operating system failed `step` (a verb such as "write") on `what`.
+    void error(std::string_view step, std::string_view what, OsError why);
 
     ByteSink& sink_;
     std::string line_;  // reused from message to message

@@ -21,12 +21,6 @@ namespace velmor {
 
 namespace {
 
-void report_file_failure(NumberFile& file, Diagnostics& diag) {
-    if (auto failure = file.take_error()) {
-        diag.error(number_file_name, *failure);
-    }
-}
-
 // Everything up to and including the key wait. The stream is made before
 // the current entry and released after it; unwinding keeps that order, so an
 // abnormal end still writes out and closes the file.
@@ -38,28 +32,28 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     // the last run and then read nothing: such a run stops before it, with
     // the file untouched.
     file.open_unemptied(number_file_name);
-    report_file_failure(file, diag);
+    diag.report_failure(file, number_file_name);
     if (file.is_standard_input()) {
         diag.error(number_file_name, "standard input is this file; it was left unchanged");
         file.close();
-        report_file_failure(file, diag);
+        diag.report_failure(file, number_file_name);
         env.console.wait_for_key();
         return;
     }
     file.empty();
-    report_file_failure(file, diag);
+    diag.report_failure(file, number_file_name);
 
     TextInput input(env.input);
     capture(input, file, entry, diag, number_file_name);
 
     file.rewind();
-    report_file_failure(file, diag);
+    diag.report_failure(file, number_file_name);
 
     report(file, output, diag, number_file_name);
-    report_file_failure(file, diag);
+    diag.report_failure(file, number_file_name);
 
     file.close();
-    report_file_failure(file, diag);
+    diag.report_failure(file, number_file_name);
 
     env.console.wait_for_key();
 }
@@ -73,6 +67,9 @@ int run(Environment env) {
         run_phases(env, output, diag);
     } catch (const std::bad_alloc&) {
         output.flush();
+        // Not through the diagnostics sink: it builds each line in a string,
+        // and with memory gone even that may fail. The fixed text goes out
+        // as it is, without allocating.
         static constexpr unsigned char message[] = "\r\nAbnormal program termination\r\n";
         write_all(env.error, message, sizeof message - 1);
         return exit_abnormal;

@@ -39,7 +39,7 @@
 
 #include "console/console.hpp"
 #include "console/key_sequence.hpp"
-#include "posix_support.hpp"
+#include "platform/posix_support.hpp"
 
 namespace velmor {
 
@@ -241,13 +241,9 @@ long milliseconds_until(const struct timespec& deadline) {
 class PosixConsole final : public Console {
 public:
     PosixConsole() {
-        int fd;
         // Non-blocking: another program reading the same terminal may take
         // a byte between the wait for input and the read.
-        do {
-            fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        } while (fd < 0 && errno == EINTR);
-        fd = posix::keep_clear_of_standard_streams(fd);
+        int fd = posix::open_fd("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         // pselect cannot watch a descriptor past FD_SETSIZE; such a process
         // (started with over a thousand descriptors open) gets no key wait.
         if (fd >= FD_SETSIZE) {
@@ -346,7 +342,9 @@ private:
             // none slips in between the test above and the wait. (ppoll would
             // do the same but is missing on macOS; pselect is in every POSIX
             // system.) A hang-up or an error shows as readable, and the read
-            // below then ends the wait.
+            // below then ends the wait. An interrupted pselect goes back to
+            // the test above, not straight into another wait (so not through
+            // the shared retry): the signal may have given the wait up.
             fd_set readable;
             FD_ZERO(&readable);
             FD_SET(fd_, &readable);
@@ -360,12 +358,12 @@ private:
             if (n < 0) {
                 return Next::end;
             }
-            const ssize_t got = ::read(fd_, &byte, 1);
-            if (got == 1) {
+            const IoResult got = posix::read_fd(fd_, &byte, 1);
+            if (!got.failed && got.count == 1) {
                 return Next::byte;
             }
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-                continue;
+            if (got.failed && (got.error.code == EAGAIN || got.error.code == EWOULDBLOCK)) {
+                continue;  // another reader of the terminal took the byte
             }
             return Next::end;  // hung up, or the terminal cannot be read
         }

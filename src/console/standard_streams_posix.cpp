@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "console/standard_streams.hpp"
-#include "posix_support.hpp"
+#include "platform/posix_support.hpp"
 
 namespace velmor {
 

@@ -5,18 +5,13 @@
 // for the end of input.
 #include <windows.h>
 
-#include <algorithm>
-
 #include "console/read_outcome.hpp"
 #include "console/standard_streams.hpp"
+#include "platform/win32_support.hpp"
 
 namespace velmor {
 
 namespace {
-
-DWORD call_size(std::size_t size) { return static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD)); }
-
-bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
 ReadError read_error(DWORD error) {
     switch (error) {
@@ -36,7 +31,7 @@ public:
     explicit HandleSource(DWORD which) : which_(which) {}
     IoResult read(unsigned char* data, std::size_t size) override {
         const HANDLE handle = GetStdHandle(which_);
-        if (!usable(handle)) {
+        if (!win32::usable(handle)) {
             return IoResult::failure(OsError{ERROR_INVALID_HANDLE});
         }
         for (;;) {
@@ -44,7 +39,7 @@ public:
             // A console read cut short by Ctrl+C succeeds with no bytes and
             // says so only in the last error.
             SetLastError(NO_ERROR);
-            const bool succeeded = ReadFile(handle, data, call_size(size), &got, nullptr) != FALSE;
+            const bool succeeded = ReadFile(handle, data, win32::call_size(size), &got, nullptr) != FALSE;
             const DWORD error = GetLastError();
             switch (read_outcome({.succeeded = succeeded, .count = got, .error = read_error(error)})) {
             case ReadOutcome::data:
@@ -72,14 +67,10 @@ public:
     explicit HandleSink(DWORD which) : which_(which) {}
     IoResult write(const unsigned char* data, std::size_t size) override {
         const HANDLE handle = GetStdHandle(which_);
-        if (!usable(handle)) {
+        if (!win32::usable(handle)) {
             return IoResult::failure(OsError{ERROR_INVALID_HANDLE});
         }
-        DWORD written = 0;
-        if (!WriteFile(handle, data, call_size(size), &written, nullptr)) {
-            return IoResult::failure(OsError{static_cast<int>(GetLastError())});
-        }
-        return IoResult::done(written);
+        return win32::write_handle(handle, data, size);
     }
 
 private:

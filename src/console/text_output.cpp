@@ -27,16 +27,8 @@ void TextOutput::flush() {
     len_ = 0;
     if (result.failed) {
         failed_ = true;
-        error_ = result.error;
+        error_.keep(result.error);
     }
-}
-
-std::optional<OsError> TextOutput::take_error() {
-    if (failed_ && !error_handed_out_) {
-        error_handed_out_ = true;
-        return error_;
-    }
-    return std::nullopt;
 }
 
 }  // namespace velmor

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/standard_streams.hpp"
+#include "first_error.hpp"
 
 namespace velmor {
 
@@ -24,7 +25,7 @@ public:
 
     bool failed() const { return failed_; }
     // The failure that made the stream fail, handed out once.
-    std::optional<OsError> take_error();
+    std::optional<OsError> take_error() { return error_.take(); }
 
 private:
     ByteSink& sink_;
@@ -32,8 +33,7 @@ private:
     unsigned char pending_[capacity] = {};
     std::size_t len_ = 0;
     bool failed_ = false;
-    bool error_handed_out_ = false;
-    OsError error_{};
+    FirstError<OsError> error_;
 };
 
 }  // namespace velmor

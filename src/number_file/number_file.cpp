@@ -43,18 +43,10 @@ void NumberFile::close_handle_quietly() {
 }
 
 void NumberFile::remember(Step step, OsError why, std::optional<OsError> cut_back) {
-    if (!error_) {
-        error_ = Failure{step, why, cut_back};
-    }
+    error_.keep(Failure{step, why, cut_back});
 }
 
-std::optional<NumberFile::Failure> NumberFile::take_error() {
-    if (error_ && !error_handed_out_) {
-        error_handed_out_ = true;
-        return error_;
-    }
-    return std::nullopt;
-}
+std::optional<NumberFile::Failure> NumberFile::take_error() { return error_.take(); }
 
 void NumberFile::open(const char* name) {
     open_unemptied(name);
@@ -95,12 +87,11 @@ void NumberFile::empty() {
 // Both buffers come together, once per stream. Memory exhaustion here is not
 // swallowed: refusing output would lose entries without a word, so the
 // allocation failure travels up to the driver's abnormal end.
-bool NumberFile::obtain_buffers() {
+void NumberFile::obtain_buffers() {
     if (!out_) {
         out_.reset(new unsigned char[buffer_size_]);
         in_.reset(new unsigned char[buffer_size_]);
     }
-    return true;
 }
 
 bool NumberFile::append(const unsigned char* data, std::size_t size) {
@@ -162,36 +153,25 @@ bool NumberFile::write_out() {
     return true;
 }
 
-void NumberFile::store_entry_text(std::string_view text) {
+bool NumberFile::begin_output() {
     if (any_flag()) {
-        fail_ = true;
-        return;
+        return false;
     }
-    if (mode_ == Mode::idle && obtain_buffers()) {
+    if (mode_ == Mode::idle) {
+        obtain_buffers();
         mode_ = Mode::writing;
     }
-    if (mode_ != Mode::writing) {
-        fail_ = true;
-        return;
-    }
-    if (!append(reinterpret_cast<const unsigned char*>(text.data()), text.size())) {
+    return mode_ == Mode::writing;
+}
+
+void NumberFile::store_entry_text(std::string_view text) {
+    if (!begin_output() || !append(reinterpret_cast<const unsigned char*>(text.data()), text.size())) {
         fail_ = true;
     }
 }
 
 void NumberFile::end_line() {
-    if (any_flag()) {
-        bad_ = true;
-        return;
-    }
-    if (mode_ == Mode::idle && obtain_buffers()) {
-        mode_ = Mode::writing;
-    }
-    if (mode_ != Mode::writing) {
-        bad_ = true;
-        return;
-    }
-    if (!append(&line_feed, 1) || !write_out()) {
+    if (!begin_output() || !append(&line_feed, 1) || !write_out()) {
         bad_ = true;
         return;
     }

@@ -6,6 +6,67 @@
 // end of the last whole line. Failures never throw: they set the stream's
 // flags and keep the first operating-system error, with the step that met
 // it, for the driver to report.
+//
+// What each operation does in each mode. "Flagged" is any of the three
+// flags set; flags are never cleared, and only store_entry_text, end_line and
+// rewind look at them. A failing OsFile call is kept for take_error() under
+// the step in brackets; only the first failure of the stream's life is kept.
+//
+//   operation        mode     next     flag  what reaches the OS
+//   ---------------  -------  -------  ----  ---------------------------------
+//   open_unemptied   Closed   Idle     -     open [open];
+//                                            failed: stays Closed, fail
+//                    others   same     fail  nothing
+//   empty            Idle     Idle     -     empty [empty];
+//                                            failed: close, Closed, fail
+//                    others   same     fail  nothing
+//   open             open_unemptied, then empty unless the stream is Closed
+//   store_entry_text flagged  same     fail  nothing
+//                    Idle     Writing  -     (obtains the buffers) as Writing
+//                    Writing  Writing  -     a write-out each time the
+//                                            buffer fills
+//                    others   same     fail  nothing
+//   end_line         flagged  same     bad   nothing
+//                    Idle     Writing  -     (obtains the buffers) as Writing
+//                    Writing  Writing  -     a write-out of all pending, the
+//                                            line end included
+//                    others   same     bad   nothing
+//   rewind           flagged  same     fail  nothing
+//                    Closed   Closed   -     nothing
+//                    Writing  Idle     -     a write-out of what is pending
+//                                            (after end_line: nothing), then
+//                                            seek_to_start [rewind]
+//                    Idle,    Idle     -     seek_to_start [rewind]
+//                    Reading,
+//                    Error
+//                    a failed seek leaves the mode as it was; no flag
+//   peek with its    Idle     Reading  -     (obtains the buffers) as Reading
+//   buffer used up   Reading  Reading  -     read of one buffer [read back];
+//                                            after a CR that ends it, a
+//                                            one-byte read and give_back;
+//                                            from a 0x1A on, give_back;
+//                                            failed: end of data
+//                    others   same     -     nothing: end of data
+//   take             any      same     -     nothing
+//   close            Writing  Closed   -     a write-out of what is pending,
+//                                            then close [close]
+//                    Idle,    Closed   -     close [close]
+//                    Reading,
+//                    Error
+//                    Closed   Closed   fail  nothing
+//                    a failed write-out or close sets fail; the handle is
+//                    closed all the same
+//   destroy          as close, but setting no flag
+//   set_eof,         any      same     that  nothing (the number reader's)
+//   set_fail
+//
+// A write-out translates LF to CR LF and offers the bytes until all are
+// taken [write]. When a call fails or takes nothing, the part of a line that
+// already reached the file is cut off again (cut_back to the end of the last
+// whole line; a failure of the cut is kept with the write's), what was
+// pending is dropped and the stream goes to Error. The write-out sets no
+// flag itself: store_entry_text and close then set fail, end_line bad, and a
+// rewind none (it stops in Error, without the seek).
 #pragma once
 
 #include <cstddef>
@@ -14,6 +75,7 @@
 #include <optional>
 #include <string_view>
 
+#include "first_error.hpp"
 #include "number_file/os_file.hpp"
 #include "os_error.hpp"
 
@@ -72,12 +134,16 @@ public:
     // not end_of_data).
     void take() { ++in_pos_; }
 
+    bool any_flag() const { return eof_ || fail_ || bad_; }
+    // The number reader's: the end of data sets eof (and fail when no number
+    // was found there), a read from a flagged stream fail.
+    void set_eof() { eof_ = true; }
+    void set_fail() { fail_ = true; }
+    // The single flags and the mode, read only by the tests: the program
+    // itself asks any_flag() and take_error().
     bool eof() const { return eof_; }
     bool fail() const { return fail_; }
     bool bad() const { return bad_; }
-    bool any_flag() const { return eof_ || fail_ || bad_; }
-    void set_eof() { eof_ = true; }
-    void set_fail() { fail_ = true; }
     Mode mode() const { return mode_; }
 
     // The first operating-system failure of the stream's life, handed out
@@ -86,7 +152,11 @@ public:
     std::optional<Failure> take_error();
 
 private:
-    bool obtain_buffers();
+    void obtain_buffers();
+    // The start that store_entry_text and end_line share: false when output
+    // is refused (a flag set, or a mode other than Idle and Writing), each
+    // then setting its own flag; otherwise the stream is Writing.
+    bool begin_output();
     bool append(const unsigned char* data, std::size_t size);
     bool write_out();
     void fail_write_out(OsError why);
@@ -112,8 +182,7 @@ private:
     std::uint64_t written_ = 0;
     std::uint64_t whole_lines_ = 0;
 
-    std::optional<Failure> error_;
-    bool error_handed_out_ = false;
+    FirstError<Failure> error_;
 };
 
 }  // namespace velmor

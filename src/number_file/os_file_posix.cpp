@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "number_file/os_file.hpp"
-#include "posix_support.hpp"
+#include "platform/posix_support.hpp"
 
 namespace velmor {
 
@@ -25,11 +25,7 @@ public:
     }
 
     std::optional<OsError> open(const char* name) override {
-        int fd;
-        do {
-            fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
-        fd = posix::keep_clear_of_standard_streams(fd);
+        const int fd = posix::open_fd(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) {
             return OsError{errno};
         }
@@ -47,11 +43,7 @@ public:
     std::optional<OsError> empty() override { return cut_back(0); }
 
     std::optional<OsError> cut_back(std::uint64_t size) override {
-        int result;
-        do {
-            result = ::ftruncate(fd_, static_cast<off_t>(size));
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
+        if (posix::retry_on_interrupt([&] { return ::ftruncate(fd_, static_cast<off_t>(size)); }) != 0) {
             return OsError{errno};
         }
         return std::nullopt;

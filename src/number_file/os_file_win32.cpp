@@ -7,17 +7,14 @@
 // and file index.
 #include <windows.h>
 
-#include <algorithm>
-
 #include "number_file/os_file.hpp"
+#include "platform/win32_support.hpp"
 
 namespace velmor {
 
 namespace {
 
-OsError last_error() { return OsError{static_cast<int>(GetLastError())}; }
-
-DWORD call_size(std::size_t size) { return static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD)); }
+using win32::last_error;
 
 class Win32File final : public OsFile {
 public:
@@ -42,7 +39,7 @@ public:
         const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
         BY_HANDLE_FILE_INFORMATION file{};
         BY_HANDLE_FILE_INFORMATION other{};
-        return input != nullptr && input != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle_, &file) &&
+        return win32::usable(input) && GetFileInformationByHandle(handle_, &file) &&
                GetFileInformationByHandle(input, &other) &&
                file.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
                file.nFileIndexHigh == other.nFileIndexHigh && file.nFileIndexLow == other.nFileIndexLow;
@@ -65,20 +62,10 @@ public:
     }
 
     IoResult write(const unsigned char* data, std::size_t size) override {
-        DWORD written = 0;
-        if (!WriteFile(handle_, data, call_size(size), &written, nullptr)) {
-            return IoResult::failure(last_error());
-        }
-        return IoResult::done(written);
+        return win32::write_handle(handle_, data, size);
     }
 
-    IoResult read(unsigned char* data, std::size_t size) override {
-        DWORD got = 0;
-        if (!ReadFile(handle_, data, call_size(size), &got, nullptr)) {
-            return IoResult::failure(last_error());
-        }
-        return IoResult::done(got);
-    }
+    IoResult read(unsigned char* data, std::size_t size) override { return win32::read_handle(handle_, data, size); }
 
     std::optional<OsError> seek_to_start() override {
         // With a high part given, the low part INVALID_SET_FILE_POINTER is

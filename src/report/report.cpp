@@ -51,9 +51,7 @@ void report(NumberFile& file, TextOutput& output, Diagnostics& diag, std::string
             const char* end = format_report_line(line, read.value);
             output.write({line, static_cast<std::size_t>(end - line)});
             output.flush();
-            if (auto error = output.take_error()) {
-                diag.error("write", "standard output", *error);
-            }
+            diag.report_failure(output, "standard output");
             break;
         }
         case NumberRead::Kind::not_a_number:

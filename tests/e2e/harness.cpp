@@ -151,6 +151,127 @@ bool read_until(int fd, void* data, std::size_t size, std::chrono::steady_clock:
     return true;
 }
 
+// The child's side of Process, between the fork and the exec: session,
+// standard streams, limits, then the program.
+
+// The ends of the pipes made before the fork that the child takes over (-1
+// when there is none).
+struct ChildPipes {
+    int input = -1;        // the read end of standard input's pipe
+    int broken_pipe = -1;  // the write end of a pipe nobody reads
+    int report = -1;       // the job's shell: the write end of its reports
+    int command = -1;      // the job's shell: the read end of its commands
+};
+
+// A session of its own, with the test's terminal (if any) as its
+// controlling terminal, in the test's directory.
+void enter_session(const TempDir& dir, const Options& options) {
+    std::signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    if (setsid() < 0) {
+        child_fail("setsid");
+    }
+    if (options.terminal >= 0 && ioctl(options.terminal, TIOCSCTTY, 0) != 0) {
+        child_fail("TIOCSCTTY");
+    }
+    if (chdir(dir.path().c_str()) != 0) {
+        child_fail("chdir");
+    }
+}
+
+// Descriptors 0, 1 and 2 as the options ask (and 3 and 4 for the job's
+// shell), no other descriptor open.
+void place_descriptors(const TempDir& dir, const Options& options, ChildPipes pipes) {
+    const std::string out_path = options.output_path.empty() ? (dir.path() / "stdout").string()
+                                                              : options.output_path;
+    const std::string err_path = (dir.path() / "stderr").string();
+    int in_fd = -1;
+    if (options.input_from_terminal) {
+        in_fd = fcntl(options.terminal, F_DUPFD, 20);
+    } else if (options.input_kind == Stream::pipe) {
+        in_fd = fcntl(pipes.input, F_DUPFD, 20);
+    } else if (options.input_kind == Stream::file) {
+        in_fd = open_high(options.input_path.empty() ? "/dev/null" : options.input_path.c_str(), O_RDONLY);
+    }
+    int out_fd = -1;
+    if (options.output_kind == Stream::broken_pipe) {
+        out_fd = fcntl(pipes.broken_pipe, F_DUPFD, 20);
+    } else if (options.output_kind != Stream::closed) {
+        out_fd = open_high(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    }
+    int err_fd = -1;
+    if (options.error_to_terminal) {
+        err_fd = fcntl(options.terminal, F_DUPFD, 20);
+    } else if (options.error_kind != Stream::closed) {
+        err_fd = open_high(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    }
+    const int targets[3] = {in_fd, out_fd, err_fd};
+    for (int i = 0; i < 3; ++i) {
+        if (targets[i] >= 0) {
+            dup2(targets[i], i);
+        } else {
+            ::close(i);
+        }
+    }
+    // The job's shell keeps its two pipes as 3 and 4, which the
+    // program itself never gets (close-on-exec).
+    unsigned first_closed = 3;
+    if (options.job_control) {
+        const int report = fcntl(pipes.report, F_DUPFD_CLOEXEC, 20);
+        const int command = fcntl(pipes.command, F_DUPFD_CLOEXEC, 20);
+        dup3(report, 3, O_CLOEXEC);
+        dup3(command, 4, O_CLOEXEC);
+        first_closed = 5;
+    }
+    syscall(SYS_close_range, first_closed, ~0U, 0U);
+}
+
+void apply_limits(const Limits& limits) {
+    struct rlimit fsize {limits.file_size, limits.file_size};
+    setrlimit(RLIMIT_FSIZE, &fsize);
+    if (limits.address_space) {
+        struct rlimit as {*limits.address_space, *limits.address_space};
+        setrlimit(RLIMIT_AS, &as);
+    }
+    std::signal(SIGXFSZ, limits.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
+    // Tests send signals that dump core by default.
+    struct rlimit no_core {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+}
+
+// Options::background_job: acts as the job's shell, the program in a group
+// of its own while this process's group keeps the terminal's foreground.
+// Ends with the job's status, or 99 when the terminal stopped the job.
+[[noreturn]] void run_background_job(std::vector<std::string>& words) {
+    const pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        exec_program(words);
+    }
+    setpgid(job, job);
+    int status = 0;
+    while (waitpid(job, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    if (WIFSTOPPED(status)) {
+        kill(job, SIGKILL);
+        _exit(99);  // the job was stopped by the terminal
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+[[noreturn]] void start_child(const TempDir& dir, const Options& options, ChildPipes pipes,
+                              std::vector<std::string>& words) {
+    enter_session(dir, options);
+    place_descriptors(dir, options, pipes);
+    apply_limits(options.limits);
+    if (options.job_control) {
+        run_job_shell(words, 3, 4);
+    }
+    if (options.background_job) {
+        run_background_job(words);
+    }
+    exec_program(words);
+}
+
 }  // namespace
 
 std::string program() {
@@ -241,93 +362,7 @@ Process::Process(const TempDir& dir, const Options& options) : dir_(dir), option
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
-        std::signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
-        if (setsid() < 0) {
-            child_fail("setsid");
-        }
-        if (options.terminal >= 0 && ioctl(options.terminal, TIOCSCTTY, 0) != 0) {
-            child_fail("TIOCSCTTY");
-        }
-        if (chdir(dir.path().c_str()) != 0) {
-            child_fail("chdir");
-        }
-        const std::string out_path = options.output_path.empty() ? (dir.path() / "stdout").string()
-                                                                  : options.output_path;
-        const std::string err_path = (dir.path() / "stderr").string();
-        int in_fd = -1;
-        if (options.input_from_terminal) {
-            in_fd = fcntl(options.terminal, F_DUPFD, 20);
-        } else if (options.input_kind == Stream::pipe) {
-            in_fd = fcntl(input_pipe[0], F_DUPFD, 20);
-        } else if (options.input_kind == Stream::file) {
-            in_fd = open_high(options.input_path.empty() ? "/dev/null" : options.input_path.c_str(), O_RDONLY);
-        }
-        int out_fd = -1;
-        if (options.output_kind == Stream::broken_pipe) {
-            out_fd = fcntl(broken_pipe, F_DUPFD, 20);
-        } else if (options.output_kind != Stream::closed) {
-            out_fd = open_high(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-        }
-        int err_fd = -1;
-        if (options.error_to_terminal) {
-            err_fd = fcntl(options.terminal, F_DUPFD, 20);
-        } else if (options.error_kind != Stream::closed) {
-            err_fd = open_high(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-        }
-        const int targets[3] = {in_fd, out_fd, err_fd};
-        for (int i = 0; i < 3; ++i) {
-            if (targets[i] >= 0) {
-                dup2(targets[i], i);
-            } else {
-                ::close(i);
-            }
-        }
-        // The job's shell keeps its two pipes as 3 and 4, which the
-        // program itself never gets (close-on-exec).
-        unsigned first_closed = 3;
-        if (options.job_control) {
-            const int report = fcntl(report_pipe[1], F_DUPFD_CLOEXEC, 20);
-            const int command = fcntl(command_pipe[0], F_DUPFD_CLOEXEC, 20);
-            dup3(report, 3, O_CLOEXEC);
-            dup3(command, 4, O_CLOEXEC);
-            first_closed = 5;
-        }
-        syscall(SYS_close_range, first_closed, ~0U, 0U);
-
-        struct rlimit fsize {options.limits.file_size, options.limits.file_size};
-        setrlimit(RLIMIT_FSIZE, &fsize);
-        if (options.limits.address_space) {
-            struct rlimit as {*options.limits.address_space, *options.limits.address_space};
-            setrlimit(RLIMIT_AS, &as);
-        }
-        std::signal(SIGXFSZ, options.limits.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
-        // Tests send signals that dump core by default.
-        struct rlimit no_core {0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-
-        if (options.job_control) {
-            run_job_shell(words, 3, 4);
-        }
-
-        if (options.background_job) {
-            // Act as the job's shell: the program runs in a group of its own
-            // while this process's group keeps the terminal's foreground.
-            const pid_t job = fork();
-            if (job == 0) {
-                setpgid(0, 0);
-                exec_program(words);
-            }
-            setpgid(job, job);
-            int status = 0;
-            while (waitpid(job, &status, WUNTRACED) < 0 && errno == EINTR) {
-            }
-            if (WIFSTOPPED(status)) {
-                kill(job, SIGKILL);
-                _exit(99);  // the job was stopped by the terminal
-            }
-            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-        }
-        exec_program(words);
+        start_child(dir, options, {input_pipe[0], broken_pipe, report_pipe[1], command_pipe[0]}, words);
     }
     if (input_pipe[0] >= 0) {
         ::close(input_pipe[0]);

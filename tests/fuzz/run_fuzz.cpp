@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "console/console.hpp"
+#include "counting_console.hpp"
 #include "driver.hpp"
 #include "fake_file.hpp"
 #include "invariant.hpp"
@@ -34,12 +34,6 @@ constexpr std::size_t unbounded = std::numeric_limits<std::size_t>::max();
 // around 4096 meet the standard input block and the number file buffer.
 constexpr std::size_t piece_sizes[16] = {unbounded, 1, 2, 3, 4, 5, 7, 8, 13, 64, 511, 4095, 4096, 4097, 8191, 65536};
 
-class CountingConsole final : public velmor::Console {
-public:
-    void wait_for_key() override { ++waits; }
-    int waits = 0;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -52,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fakes::StringSource in(input, piece_sizes[layout & 0x0F]);
     fakes::StringSink out;
     fakes::StringSink err;
-    CountingConsole console;
+    fakes::CountingConsole console;
     const int status = run({in, out, err, fakes::make_fake_file(state), console});
 
     const auto entries = reference::split_entries(reference::translate_input(input));

@@ -20,21 +20,28 @@ using fakes::StringSource;
 struct CaptureRun {
     std::string file_bytes;
     std::string messages;
-    int input_reads = 0;
+    bool failed = false;
 };
 
-CaptureRun capture_from(const std::string& input_bytes, std::size_t piece, std::size_t block = 4096) {
-    auto state = std::make_shared<FakeFileState>();
+// The capture phase from `source` into a freshly opened number file on
+// `state`, in blocks of `block` bytes.
+CaptureRun capture_from(StringSource& source, const std::shared_ptr<FakeFileState>& state,
+                        std::size_t block = TextInput::default_block_size) {
     NumberFile file(fakes::make_fake_file(state));
     file.open("velmor.txt");
-    StringSource source(input_bytes, piece);
     StringSink errors;
     Diagnostics diag(errors);
     TextInput input(source, block);
     std::string entry;
     capture(input, file, entry, diag, "velmor.txt");
     EXPECT_TRUE(input.eof());
-    return {state->bytes, errors.bytes, source.reads()};
+    return {state->bytes, errors.bytes, diag.failed()};
+}
+
+CaptureRun capture_from(const std::string& input_bytes, std::size_t piece,
+                        std::size_t block = TextInput::default_block_size) {
+    StringSource source(input_bytes, piece);
+    return capture_from(source, std::make_shared<FakeFileState>(), block);
 }
 
 TEST(Capture, StoresEveryEntryOnItsOwnLine) {
@@ -80,19 +87,12 @@ TEST(Capture, LongEntryIsNotSplitWhereverBlocksEnd) {
 }
 
 TEST(Capture, FailedReadEndsInputWithoutAWord) {
-    auto state = std::make_shared<FakeFileState>();
-    NumberFile file(fakes::make_fake_file(state));
-    file.open("velmor.txt");
     StringSource source("4 5");
     source.fail_at_end();
-    StringSink errors;
-    Diagnostics diag(errors);
-    TextInput input(source);
-    std::string entry;
-    capture(input, file, entry, diag, "velmor.txt");
-    EXPECT_EQ(state->bytes, "4\r\n5\r\n");
-    EXPECT_EQ(errors.bytes, "");
-    EXPECT_FALSE(diag.failed());
+    const CaptureRun r = capture_from(source, std::make_shared<FakeFileState>());
+    EXPECT_EQ(r.file_bytes, "4\r\n5\r\n");
+    EXPECT_EQ(r.messages, "");
+    EXPECT_FALSE(r.failed);
 }
 
 TEST(Capture, ReadsInputToItsEndAfterTheFileFailsAndReportsOnce) {
@@ -100,17 +100,11 @@ TEST(Capture, ReadsInputToItsEndAfterTheFileFailsAndReportsOnce) {
     state->write_plan = [](int call, std::size_t n) {
         return call >= 2 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(n);
     };
-    NumberFile file(fakes::make_fake_file(state));
-    file.open("velmor.txt");
     StringSource source("1 2 3 4\n", 1);
-    StringSink errors;
-    Diagnostics diag(errors);
-    TextInput input(source);
-    std::string entry;
-    capture(input, file, entry, diag, "velmor.txt");
-    EXPECT_EQ(state->bytes, "1\r\n");
-    EXPECT_EQ(errors.bytes, "velmor: cannot write velmor.txt: " + describe(OsError{ENOSPC}) + "\n");
-    EXPECT_TRUE(diag.failed());
+    const CaptureRun r = capture_from(source, state);
+    EXPECT_EQ(r.file_bytes, "1\r\n");
+    EXPECT_EQ(r.messages, "velmor: cannot write velmor.txt: " + describe(OsError{ENOSPC}) + "\n");
+    EXPECT_TRUE(r.failed);
     EXPECT_EQ(source.reads(), 9) << "all eight bytes and the end were read";
 }
 

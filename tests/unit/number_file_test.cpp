@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fake_file.hpp"
+#include "reference.hpp"
 
 namespace velmor {
 namespace {
@@ -346,21 +347,6 @@ TEST(NumberFileFlags, DestroyWritesOutAndClosesWithoutAFlag) {
     EXPECT_FALSE(state->open);
 }
 
-// One pass over the whole file, with no pieces: what the stream must deliver.
-std::string reference_read_back(const std::string& bytes) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\x1A') {
-            break;
-        }
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            continue;
-        }
-        out += bytes[i];
-    }
-    return out;
-}
-
 TEST(NumberFileRead, TranslatesCrLfAndStopsAtSubstitute) {
     const struct {
         std::string bytes;
@@ -400,7 +386,7 @@ TEST(NumberFileRead, SameCharactersWhereverThePiecesEnd) {
                     Fixture f(buffer);
                     f.file.open("velmor.txt");
                     f.state->bytes = content;
-                    EXPECT_EQ(f.read_all(), reference_read_back(content))
+                    EXPECT_EQ(f.read_all(), reference::translate_read_back(content))
                         << "buffer " << buffer << " at " << at << " " << testing::PrintToString(content);
                 }
             }

@@ -1,5 +1,6 @@
-// Reference computations for the fuzz targets, written again from the
-// description of the program's behaviour and sharing no code with it: one
+// Reference computations for the fuzz targets and the unit tests, written
+// again from the description of the program's behaviour and sharing no code
+// with it: one
 // plain pass each over whole strings, with no buffers, pieces or streams, so
 // that an error in the program's incremental machinery cannot hide behind
 // the same error here.

@@ -1,0 +1,40 @@
+// The POSIX helpers; see posix_support.hpp.
+#include "platform/posix_support.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace velmor::posix {
+
+namespace {
+
+IoResult outcome(ssize_t n) {
+    if (n >= 0) {
+        return IoResult::done(static_cast<std::size_t>(n));
+    }
+    return IoResult::failure(OsError{errno});
+}
+
+}  // namespace
+
+IoResult read_fd(int fd, unsigned char* data, std::size_t size) {
+    return outcome(retry_on_interrupt([&] { return ::read(fd, data, size); }));
+}
+
+IoResult write_fd(int fd, const unsigned char* data, std::size_t size) {
+    return outcome(retry_on_interrupt([&] { return ::write(fd, data, size); }));
+}
+
+int open_fd(const char* path, int flags, mode_t mode) {
+    const int fd = retry_on_interrupt([&] { return ::open(path, flags, mode); });
+    if (fd < 0 || fd > 2) {
+        return fd;
+    }
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return moved;
+}
+
+}  // namespace velmor::posix

@@ -1,0 +1,36 @@
+// Helpers shared by the POSIX platform files only; the portable core never
+// includes this header. Every call here is retried while a signal
+// interrupts it, so an error it returns is final.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstddef>
+
+#include "os_error.hpp"
+
+namespace velmor::posix {
+
+// Makes `call` (a system call returning -1 on failure) again while it fails
+// with EINTR, and returns what it returned last, errno kept.
+template <typename Call>
+auto retry_on_interrupt(Call call) {
+    for (;;) {
+        const auto result = call();
+        if (result != -1 || errno != EINTR) {
+            return result;
+        }
+    }
+}
+
+// One read(2) or write(2).
+IoResult read_fd(int fd, unsigned char* data, std::size_t size);
+IoResult write_fd(int fd, const unsigned char* data, std::size_t size);
+
+// open(2), with the descriptor moved to 3 or above, so that a file the
+// program opens never stands in for a standard stream that was closed at
+// start. Returns the descriptor, or -1 with errno set (nothing stays open).
+int open_fd(const char* path, int flags, mode_t mode = 0);
+
+}  // namespace velmor::posix

@@ -1,0 +1,157 @@
+// The whole run through the driver, with fake streams, a fake number file
+// and a console that counts key waits: exact standard output bytes,
+// warnings, one message per failure, and the exit status.
+#include "driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "counting_console.hpp"
+#include "fake_file.hpp"
+
+namespace velmor {
+namespace {
+
+using fakes::CountingConsole;
+using fakes::FakeFileState;
+using fakes::StringSink;
+using fakes::StringSource;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+    std::string file;
+    int waits;
+    int input_reads;
+};
+
+Outcome run_with(const std::string& input, const std::shared_ptr<FakeFileState>& state,
+             int fail_output_from_write = 0) {
+    StringSource in(input);
+    StringSink out;
+    out.fail_from_write = fail_output_from_write;
+    StringSink err;
+    CountingConsole console;
+    const int status = run({in, out, err, fakes::make_fake_file(state), console});
+    return {status, out.bytes, err.bytes, state->bytes, console.waits, in.reads()};
+}
+
+Outcome run_with(const std::string& input) { return run_with(input, std::make_shared<FakeFileState>()); }
+
+TEST(Run, ReportsEachStoredNumber) {
+    const Outcome r = run_with("150 7\n");
+    EXPECT_EQ(r.file, "150\r\n7\r\n");
+    EXPECT_EQ(r.out, "150  30\r\n7  1.4\r\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.waits, 1);
+}
+
+TEST(Run, EmptyInputGivesAnEmptyFileAndNoOutput) {
+    const Outcome r = run_with("");
+    EXPECT_EQ(r.file, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.waits, 1);
+}
+
+TEST(Run, WarnsAboutEntriesThatAreNotWholeNumbersAndGoesOn) {
+    const Outcome r = run_with("abc 5\n2147483648 6\n12abc -0 3.5\n");
+    EXPECT_EQ(r.out, "5  1\r\n6  1.2\r\n12  2.4\r\n0  0\r\n3  0.6\r\n");
+    EXPECT_EQ(r.err,
+              "velmor: velmor.txt line 1: not a whole number: \"abc\"\n"
+              "velmor: velmor.txt line 3: out of range: \"2147483648\"\n"
+              "velmor: velmor.txt line 5: not a whole number: \"abc\"\n"
+              "velmor: velmor.txt line 7: not a whole number: \".5\"\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Run, FileThatCannotBeOpenedIsReportedOnceAndInputIsStillRead) {
+    auto state = std::make_shared<FakeFileState>();
+    state->open_error = OsError{EISDIR};
+    const Outcome r = run_with("1 2 3\n", state);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "velmor: cannot open velmor.txt: " + describe(OsError{EISDIR}) + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.waits, 1);
+}
+
+TEST(Run, FailedCloseIsReported) {
+    auto state = std::make_shared<FakeFileState>();
+    state->close_error = OsError{EIO};
+    const Outcome r = run_with("4\n", state);
+    EXPECT_EQ(r.out, "4  0.8\r\n");
+    EXPECT_EQ(r.err, "velmor: cannot close velmor.txt: " + describe(OsError{EIO}) + "\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Run, EachFailureOfTheFileNamesItsStepAndNoReportFollows) {
+    const auto write_fails = [](int call, std::size_t offered) {
+        return call == 2 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(std::min<std::size_t>(offered, 2));
+    };
+    const struct {
+        const char* name;
+        std::function<void(FakeFileState&)> fault;
+        std::string message;
+        std::string file;
+    } cases[] = {
+        {"empty", [](FakeFileState& s) { s.empty_error = OsError{EINVAL}; },
+         "cannot empty velmor.txt: " + describe(OsError{EINVAL}), "old\r\n"},
+        {"write", [&](FakeFileState& s) { s.write_plan = write_fails; },
+         "cannot write velmor.txt: " + describe(OsError{ENOSPC}), ""},
+        {"write and cut back",
+         [&](FakeFileState& s) {
+             s.write_plan = write_fails;
+             s.cut_error = OsError{EIO};
+         },
+         "cannot write velmor.txt: " + describe(OsError{ENOSPC}) +
+             "; cannot cut it back to its last whole line: " + describe(OsError{EIO}),
+         "12"},
+        {"rewind", [](FakeFileState& s) { s.seek_error = OsError{ESPIPE}; },
+         "cannot rewind velmor.txt: " + describe(OsError{ESPIPE}), "123\r\n"},
+        {"read back", [](FakeFileState& s) { s.read_error = OsError{EIO}; },
+         "cannot read back velmor.txt: " + describe(OsError{EIO}), "123\r\n"},
+    };
+    for (const auto& c : cases) {
+        auto state = std::make_shared<FakeFileState>();
+        state->bytes = "old\r\n";
+        c.fault(*state);
+        const Outcome r = run_with("123\n", state);
+        EXPECT_EQ(r.err, "velmor: " + c.message + "\n") << c.name;
+        EXPECT_EQ(r.out, "") << c.name << ": a partial report could pass for a whole one";
+        EXPECT_EQ(r.file, c.file) << c.name;
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.waits, 1) << c.name;
+    }
+}
+
+TEST(Run, StandardInputThatIsTheFileLeavesItUnchanged) {
+    auto state = std::make_shared<FakeFileState>();
+    state->bytes = "5\r\n6\r\n";
+    state->is_standard_input = true;
+    const Outcome r = run_with("5\n6\n", state);
+    EXPECT_EQ(r.err, "velmor: velmor.txt: standard input is this file; it was left unchanged\n");
+    EXPECT_EQ(r.file, "5\r\n6\r\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.input_reads, 0);
+    EXPECT_FALSE(state->open);
+    EXPECT_EQ(state->write_calls, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.waits, 1);
+}
+
+TEST(Run, FailedStandardOutputIsReportedOnceAndTheFileStaysWhole) {
+    auto state = std::make_shared<FakeFileState>();
+    const Outcome r = run_with("1 2 3\n", state, 2);
+    EXPECT_EQ(r.out, "1  0.2\r\n");
+    EXPECT_EQ(r.err, "velmor: cannot write standard output: " + describe(OsError{EPIPE}) + "\n");
+    EXPECT_EQ(r.file, "1\r\n2\r\n3\r\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.waits, 1);
+}
+
+}  // namespace
+}  // namespace velmor
