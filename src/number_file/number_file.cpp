@@ -49,8 +49,11 @@ void NumberFile::remember(Step step, OsError why, std::optional<OsError> cut_bac
 std::optional<NumberFile::Failure> NumberFile::take_error() { return error_.take(); }
 
 void NumberFile::open(const char* name) {
+    // A stream already open fails the open and keeps its file untouched;
+    // emptying it would be the only thing this open ever did to it.
+    const bool was_closed = mode_ == Mode::closed;
     open_unemptied(name);
-    if (mode_ != Mode::closed) {
+    if (was_closed && mode_ == Mode::idle) {
         empty();
     }
 }

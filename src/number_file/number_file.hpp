@@ -20,7 +20,8 @@
 //   empty            Idle     Idle     -     empty [empty];
 //                                            failed: close, Closed, fail
 //                    others   same     fail  nothing
-//   open             open_unemptied, then empty unless the stream is Closed
+//   open             Closed: open_unemptied, then empty if that succeeded;
+//                    others   same     fail  nothing
 //   store_entry_text flagged  same     fail  nothing
 //                    Idle     Writing  -     (obtains the buffers) as Writing
 //                    Writing  Writing  -     a write-out each time the

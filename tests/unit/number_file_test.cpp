@@ -302,12 +302,30 @@ TEST(NumberFileFlags, OutputOnAReadingStreamIsRefused) {
 }
 
 TEST(NumberFileFlags, SecondOpenFailsAndLeavesTheFileAlone) {
-    Fixture f;
-    f.file.open("velmor.txt");
-    f.store("1");
-    f.file.open("velmor.txt");
-    EXPECT_TRUE(f.file.fail());
-    EXPECT_EQ(f.state->bytes, "1\r\n");
+    // In every open mode: an Idle stream (after the rewind) was once emptied
+    // by the second open although that open failed.
+    struct Case {
+        const char* name;
+        void (*reach)(NumberFile&);
+    };
+    const Case cases[] = {
+        {"writing", [](NumberFile&) {}},
+        {"idle", [](NumberFile& file) { file.rewind(); }},
+        {"reading",
+         [](NumberFile& file) {
+             file.rewind();
+             file.peek();
+         }},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.file.open("velmor.txt");
+        f.store("1");
+        c.reach(f.file);
+        f.file.open("velmor.txt");
+        EXPECT_TRUE(f.file.fail()) << c.name;
+        EXPECT_EQ(f.state->bytes, "1\r\n") << c.name;
+    }
 }
 
 TEST(NumberFileFlags, CloseFailureSetsTheFailureFlagAndClosesAllTheSame) {
