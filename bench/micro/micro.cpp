@@ -1,10 +1,13 @@
 // Micro-benchmarks of the pieces that run once per entry or once per byte:
-// the report line text (std::to_chars against snprintf), the number reader
-// over the read-back translation, the write-out translation of the number
-// file, the text-mode output layer and the entry extraction. Everything runs
-// in memory, so the figures are the CPU cost without the system calls.
+// the report line and its real text (against std::to_chars and snprintf),
+// the number reader over the read-back translation (numbers, words, one long
+// bad line), the whole report phase with its warnings, the write-out of the
+// number file, the text-mode output layer and the entry extraction.
+// Everything runs in memory, so the figures are the CPU cost without the
+// system calls.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,10 +18,12 @@
 
 #include "capture.hpp"
 #include "console/text_input.hpp"
+#include "diagnostics.hpp"
 #include "console/text_output.hpp"
 #include "number_file/number_file.hpp"
 #include "report/number_reader.hpp"
 #include "report/percent.hpp"
+#include "report/report.hpp"
 
 namespace velmor {
 namespace {
@@ -93,7 +98,7 @@ const std::vector<std::int32_t>& numbers() {
 
 // ---- report line text
 
-void ReportLine_ToChars(benchmark::State& state) {
+void ReportLine(benchmark::State& state) {
     const auto& v = numbers();
     std::size_t i = 0;
     char line[max_report_line];
@@ -103,7 +108,7 @@ void ReportLine_ToChars(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(ReportLine_ToChars);
+BENCHMARK(ReportLine);
 
 void ReportLine_Snprintf(benchmark::State& state) {
     const auto& v = numbers();
@@ -119,7 +124,7 @@ void ReportLine_Snprintf(benchmark::State& state) {
 }
 BENCHMARK(ReportLine_Snprintf);
 
-void RealText_ToChars(benchmark::State& state) {
+void RealText(benchmark::State& state) {
     const auto& v = numbers();
     std::size_t i = 0;
     char text[16];
@@ -129,7 +134,24 @@ void RealText_ToChars(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(RealText_ToChars);
+BENCHMARK(RealText);
+
+// The standard library's general notation, from the double and from the
+// float (the same text: the float widens exactly).
+template <typename T>
+void RealText_ToChars(benchmark::State& state) {
+    const auto& v = numbers();
+    std::size_t i = 0;
+    char text[16];
+    for (auto _ : state) {
+        const T value = static_cast<T>(twenty_percent(v[i++ & 0xFFFF]));
+        benchmark::DoNotOptimize(std::to_chars(text, text + 16, value, std::chars_format::general, 6).ptr);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(RealText_ToChars<double>);
+BENCHMARK(RealText_ToChars<float>);
 
 void RealText_Snprintf(benchmark::State& state) {
     const auto& v = numbers();
@@ -167,6 +189,86 @@ void NumberReader_ReadBack(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes.size()));
 }
 BENCHMARK(NumberReader_ReadBack);
+
+// The stored form of `entries`: each on its own CR LF line.
+std::string stored(const std::vector<std::string>& entries) {
+    std::string bytes;
+    for (const auto& e : entries) {
+        bytes += e;
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+std::vector<std::string> words(std::size_t count) {
+    std::mt19937 gen(11);
+    std::vector<std::string> v;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t r = gen();
+        std::string w;
+        for (std::uint32_t k = 0; k < 3 + r % 5; ++k) w += static_cast<char>('a' + (r >> (3 + 4 * k)) % 26);
+        v.push_back(w);
+    }
+    return v;
+}
+
+// The number reader over a file of short words: each read is a warning's
+// excerpt and a skip to the end of its line.
+void NumberReader_Words(benchmark::State& state) {
+    std::string file_bytes = stored(words(1 << 16));
+    for (auto _ : state) {
+        NumberFile file(std::make_unique<MemoryFile>(&file_bytes, false));
+        file.open("memory");
+        file.rewind();
+        NumberReader reader(file);
+        for (NumberRead r = reader.next(); r.kind != NumberRead::Kind::end; r = reader.next()) {
+            benchmark::DoNotOptimize(r.line);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * (1 << 16));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes.size()));
+}
+BENCHMARK(NumberReader_Words);
+
+// One bad line of 4 MB: the skip to its end.
+void NumberReader_LongLine(benchmark::State& state) {
+    std::string file_bytes = stored({std::string(std::size_t{4} << 20, 'a')});
+    for (auto _ : state) {
+        NumberFile file(std::make_unique<MemoryFile>(&file_bytes, false));
+        file.open("memory");
+        file.rewind();
+        NumberReader reader(file);
+        for (NumberRead r = reader.next(); r.kind != NumberRead::Kind::end; r = reader.next()) {
+            benchmark::DoNotOptimize(r.line);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes.size()));
+}
+BENCHMARK(NumberReader_LongLine);
+
+// The whole report phase, lines or warnings included, into null sinks.
+void report_over(benchmark::State& state, std::string file_bytes, std::int64_t entries) {
+    NullSink sink;
+    for (auto _ : state) {
+        NumberFile file(std::make_unique<MemoryFile>(&file_bytes, false));
+        file.open("memory");
+        file.rewind();
+        TextOutput output(sink);
+        Diagnostics diag(sink);
+        report(file, output, diag, "velmor.txt");
+    }
+    state.SetItemsProcessed(state.iterations() * entries);
+}
+
+void Report_Numbers(benchmark::State& state) {
+    std::vector<std::string> entries;
+    for (const std::int32_t n : numbers()) entries.push_back(std::to_string(n));
+    report_over(state, stored(entries), 1 << 16);
+}
+BENCHMARK(Report_Numbers);
+
+void Report_Words(benchmark::State& state) { report_over(state, stored(words(1 << 16)), 1 << 16); }
+BENCHMARK(Report_Words);
 
 // ---- write-out: one entry and its line end, translated and handed over
 
