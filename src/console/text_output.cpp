@@ -14,7 +14,7 @@ void TextOutput::write(std::string_view text) {
     const char* const end = p + text.size();
     while (p < end && !failed_) {
         const auto* line_feed = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        const char* const run_end = line_feed ? line_feed : end;
+        const char* const run_end = line_feed != nullptr ? line_feed : end;
         while (p < run_end) {
             if (len_ == capacity) {
                 flush();
@@ -27,7 +27,7 @@ void TextOutput::write(std::string_view text) {
             len_ += n;
             p += n;
         }
-        if (line_feed) {
+        if (line_feed != nullptr) {
             if (len_ + 2 > capacity) {
                 flush();
                 if (failed_) {
