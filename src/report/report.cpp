@@ -13,14 +13,17 @@ namespace {
 
 // Warnings about stored entries. The two texts are kept and reused, so
 // that a file of a million bad entries does not cost a million allocations
-// (measured: the allocations were a quarter of such a run's instructions).
+// (measured: the allocations were a quarter of such a run's instructions);
+// the "<file> line " in front is made once.
 class Warnings {
 public:
-    Warnings(Diagnostics& diag, std::string_view file_name) : diag_(diag), file_name_(file_name) {}
+    Warnings(Diagnostics& diag, std::string_view file_name) : diag_(diag), what_(file_name) {
+        what_ += " line ";
+        prefix_ = what_.size();
+    }
 
     void operator()(const NumberRead& read, std::string_view problem, const Excerpt& excerpt) {
-        what_.assign(file_name_);
-        what_ += " line ";
+        what_.resize(prefix_);
         char digits[24];
         what_.append(digits, std::to_chars(digits, digits + sizeof digits, read.line).ptr);
         why_.assign(problem);
@@ -31,8 +34,8 @@ public:
 
 private:
     Diagnostics& diag_;
-    std::string_view file_name_;
     std::string what_;
+    std::size_t prefix_;
     std::string why_;
 };
 
