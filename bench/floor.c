@@ -5,7 +5,8 @@
  * system-call contract test runs on it too):
  *
  *   open /dev/tty (velmor's console device; closed again at the end, the
- *   floor never waits for a key), open and ftruncate velmor.txt, standard
+ *   floor never waits for a key), open velmor.txt, fstat it and standard
+ *   input (velmor refuses to empty the file it reads), ftruncate, standard
  *   input in 4096-byte reads; each entry held whole in memory until it ends
  *   and then written in one write (4096-byte pieces for longer entries);
  *   lseek to byte 0; the file read back in 4096-byte pieces, with the
@@ -30,6 +31,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "floor_format.h"
@@ -145,7 +147,9 @@ static size_t refill_input(void) {
             size = (size_t)(stop - in);
             in_ended = 1;
         }
-        for (i = 0; i < size; ++i) {
+        stop = memchr(in, 0x0D, size); /* most input has none */
+        kept = stop ? (size_t)(stop - in) : size;
+        for (i = kept; i < size; ++i) {
             if (in[i] != 0x0D) in[kept++] = in[i];
         }
         in_end = kept;
@@ -224,7 +228,7 @@ static int refill(void) {
     while (end == 0 && !stopped) {
         const ssize_t got = get(file, buf, piece, op_read_file);
         const unsigned char *stop;
-        size_t n, kept = 0, i;
+        size_t n, kept, i;
         if (got <= 0) return -1;
         n = (size_t)got;
         stop = memchr(buf, 0x1A, n);
@@ -233,7 +237,9 @@ static int refill(void) {
             n = (size_t)(stop - buf);
             stopped = 1;
         }
-        for (i = 0; i < n; ++i) {
+        stop = memchr(buf, '\r', n); /* nothing to do before the first CR */
+        kept = stop ? (size_t)(stop - buf) : n;
+        for (i = kept; i < n; ++i) {
             const unsigned char c = buf[i];
             if (c == '\r') {
                 if (i + 1 < n) {
@@ -312,6 +318,22 @@ static void warn(uint64_t line, const char *problem, size_t problem_len) {
 
 #define WARN(line, problem) warn(line, problem, sizeof problem - 1)
 
+/* A bad entry: the rest of its line, from `c` on, goes into the warning's
+ * excerpt; the line feed stays. Returns it, or -1 at the end of the data. */
+static int rest_of_line(int c) {
+    for (; c >= 0; c = PEEK()) {
+        const unsigned char *lf = memchr(buf + pos, '\n', end - pos);
+        const size_t n = lf ? (size_t)(lf - (buf + pos)) : end - pos;
+        const size_t room = excerpt_limit - excerpt_len;
+        memcpy(excerpt + excerpt_len, buf + pos, n < room ? n : room);
+        excerpt_len += n < room ? n : room;
+        if (n > room) excerpt_cut = 1;
+        pos += n;
+        if (lf) return '\n';
+    }
+    return -1;
+}
+
 static void report(void) {
     uint64_t line = 1;
     for (;;) {
@@ -334,16 +356,9 @@ static void report(void) {
             c = PEEK();
         }
         if (c < '0' || c > '9') {
-            /* not a number: the rest of the line goes into the warning */
-            for (; c != '\n'; c = PEEK()) {
-                if (c < 0) {
-                    WARN(start_line, "not a whole number");
-                    return;
-                }
-                add_excerpt(c);
-                ++pos;
-            }
+            c = rest_of_line(c);
             WARN(start_line, "not a whole number");
+            if (c < 0) return;
             continue;
         }
         do {
@@ -353,6 +368,8 @@ static void report(void) {
             c = PEEK();
         } while (c >= '0' && c <= '9');
         if (magnitude > (negative ? 2147483648u : 2147483647u)) {
+            /* what is glued to the digits goes into the same warning */
+            if (c >= 0) c = rest_of_line(c);
             WARN(start_line, "out of range");
         } else {
             const int32_t value = negative ? (int32_t)(0 - magnitude) : (int32_t)magnitude;
@@ -370,6 +387,7 @@ static void report(void) {
 }
 
 int main(int argc, char **argv) {
+    struct stat file_status, input_status;
     int console;
     if (argc == 3 && strcmp(argv[1], "--record") == 0) {
         script_path = argv[2];
@@ -378,11 +396,24 @@ int main(int argc, char **argv) {
         return 2;
     }
     record(op_open_console, 0);
-    console = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    console = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     record(op_open_file, 0);
     file = open("velmor.txt", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (file < 0) {
+        perror("floor: velmor.txt");
+        return 1;
+    }
+    record(op_stat_file, 0);
+    if (fstat(file, &file_status) == 0) {
+        record(op_stat_input, 0);
+        if (fstat(0, &input_status) == 0 && file_status.st_dev == input_status.st_dev &&
+            file_status.st_ino == input_status.st_ino) {
+            fputs("floor: standard input is velmor.txt\n", stderr);
+            return 1;
+        }
+    }
     record(op_truncate, 0);
-    if (file < 0 || ftruncate(file, 0) != 0) {
+    if (ftruncate(file, 0) != 0) {
         perror("floor: velmor.txt");
         return 1;
     }

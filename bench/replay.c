@@ -14,6 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "script.h"
@@ -22,6 +23,7 @@ enum { biggest = 1 << 16 };
 
 static unsigned char bytes[biggest];
 static int console = -1, file = -1;
+static struct stat status;
 
 static void play(uint32_t word) {
     const size_t size = script_size_of(word);
@@ -30,8 +32,10 @@ static void play(uint32_t word) {
         exit(1);
     }
     switch (script_op_of(word)) {
-    case op_open_console: console = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); break;
+    case op_open_console: console = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); break;
     case op_open_file: file = open("velmor.txt", O_RDWR | O_CREAT | O_CLOEXEC, 0666); break;
+    case op_stat_file: fstat(file, &status); break;
+    case op_stat_input: fstat(0, &status); break;
     case op_truncate: (void)!ftruncate(file, 0); break;
     case op_read_input: (void)!read(0, bytes, size); break;
     case op_write_file: (void)!write(file, bytes, size); break;

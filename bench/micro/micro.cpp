@@ -39,9 +39,18 @@ std::vector<std::int32_t> random_numbers(std::size_t count) {
 class MemoryFile final : public OsFile {
 public:
     explicit MemoryFile(std::string* bytes, bool keep_writes) : bytes_(bytes), keep_(keep_writes) {}
-    std::optional<OsError> open_empty(const char*) override {
+    std::optional<OsError> open(const char*) override {
+        pos_ = 0;
+        return std::nullopt;
+    }
+    bool is_standard_input() override { return false; }
+    std::optional<OsError> empty() override {
         if (keep_) bytes_->clear();
         pos_ = 0;
+        return std::nullopt;
+    }
+    std::optional<OsError> cut_back(std::uint64_t size) override {
+        if (keep_) bytes_->resize(std::min<std::size_t>(bytes_->size(), size));
         return std::nullopt;
     }
     IoResult write(const unsigned char* data, std::size_t size) override {
