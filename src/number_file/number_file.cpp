@@ -23,6 +23,17 @@ constexpr unsigned char end_of_data_byte = 0x1A;
 // them on a long entry (measured with callgrind; bench/micro WriteOut_Entry).
 unsigned char* translate_out(unsigned char* out, const unsigned char* data, std::size_t size) {
     const unsigned char* const end = data + size;
+    // A short entry, the usual one, costs less byte by byte than the two
+    // library calls.
+    if (size <= 8) {
+        for (; data < end; ++data) {
+            if (*data == line_feed) {
+                *out++ = carriage_return;
+            }
+            *out++ = *data;
+        }
+        return out;
+    }
     while (data < end) {
         const auto* lf = static_cast<const unsigned char*>(std::memchr(data, line_feed, static_cast<std::size_t>(end - data)));
         const unsigned char* const run_end = lf != nullptr ? lf : end;
