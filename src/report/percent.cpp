@@ -16,6 +16,7 @@
 // of all 2^32 inputs against printf's "%d  %.6g".
 #include "report/percent.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -46,16 +47,19 @@ std::uint64_t round_half_even(std::uint64_t quotient, std::uint64_t remainder, s
 // F * 10^(5-X) / 2^26 when X <= 5 (the product stays below 10^6 * 2^26), and
 // F / (2^26 * 10^(X-5)) otherwise, each rounded from its exact remainder.
 char* format_magnitude(char* out, float magnitude) {
-    static constexpr float powers[] = {1e0F, 1e1F, 1e2F, 1e3F, 1e4F, 1e5F, 1e6F, 1e7F, 1e8F};
+    static constexpr float powers[] = {1e0F, 1e1F, 1e2F, 1e3F, 1e4F, 1e5F, 1e6F, 1e7F, 1e8F, 1e9F};
     static constexpr std::uint64_t scale[] = {1000000, 100000, 10000, 1000, 100, 10, 1};  // 10^(5-X)
     constexpr int fraction_bits = 26;
     constexpr std::uint64_t one = std::uint64_t{1} << fraction_bits;
 
     const auto fixed = static_cast<std::uint64_t>(static_cast<double>(magnitude) * static_cast<double>(one));
-    // Most values of a report of random numbers lie above 10^7: look from the top.
-    int x = 8;
-    while (x >= 0 && magnitude < powers[x]) {
-        --x;
+    // X from the binary exponent k of the magnitude: [2^k, 2^(k+1)) holds at
+    // most one power of ten, so floor(k * log10 2) (1233 / 4096, exact for
+    // these k) is X or one less, and one comparison decides.
+    const int k = static_cast<int>(std::bit_cast<std::uint32_t>(magnitude) >> 23) - 127;
+    int x = (k * 1233) >> 12;
+    if (magnitude >= powers[x + 1]) {
+        ++x;
     }
     std::uint64_t digits;
     if (x <= 5) {
