@@ -177,12 +177,9 @@ BENCHMARK(RealText_Snprintf);
 
 // ---- read-back: translation and number reader over a stored file
 
-void NumberReader_ReadBack(benchmark::State& state) {
-    std::string file_bytes;
-    for (const std::int32_t n : numbers()) {
-        file_bytes += std::to_string(n);
-        file_bytes += "\r\n";
-    }
+// The stored bytes read back through the stream and the number reader, once
+// per iteration.
+void read_back(benchmark::State& state, std::string& file_bytes) {
     std::int64_t sum = 0;
     for (auto _ : state) {
         NumberFile file(std::make_unique<MemoryFile>(&file_bytes, false));
@@ -194,8 +191,17 @@ void NumberReader_ReadBack(benchmark::State& state) {
         }
     }
     benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(numbers().size()));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes.size()));
+}
+
+void NumberReader_ReadBack(benchmark::State& state) {
+    std::string file_bytes;
+    for (const std::int32_t n : numbers()) {
+        file_bytes += std::to_string(n);
+        file_bytes += "\r\n";
+    }
+    read_back(state, file_bytes);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(numbers().size()));
 }
 BENCHMARK(NumberReader_ReadBack);
 
@@ -225,33 +231,15 @@ std::vector<std::string> words(std::size_t count) {
 // excerpt and a skip to the end of its line.
 void NumberReader_Words(benchmark::State& state) {
     std::string file_bytes = stored(words(1 << 16));
-    for (auto _ : state) {
-        NumberFile file(std::make_unique<MemoryFile>(&file_bytes, false));
-        file.open("memory");
-        file.rewind();
-        NumberReader reader(file);
-        for (NumberRead r = reader.next(); r.kind != NumberRead::Kind::end; r = reader.next()) {
-            benchmark::DoNotOptimize(r.line);
-        }
-    }
+    read_back(state, file_bytes);
     state.SetItemsProcessed(state.iterations() * (1 << 16));
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes.size()));
 }
 BENCHMARK(NumberReader_Words);
 
 // One bad line of 4 MB: the skip to its end.
 void NumberReader_LongLine(benchmark::State& state) {
     std::string file_bytes = stored({std::string(std::size_t{4} << 20, 'a')});
-    for (auto _ : state) {
-        NumberFile file(std::make_unique<MemoryFile>(&file_bytes, false));
-        file.open("memory");
-        file.rewind();
-        NumberReader reader(file);
-        for (NumberRead r = reader.next(); r.kind != NumberRead::Kind::end; r = reader.next()) {
-            benchmark::DoNotOptimize(r.line);
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes.size()));
+    read_back(state, file_bytes);
 }
 BENCHMARK(NumberReader_LongLine);
 
