@@ -41,7 +41,7 @@ namespace {
 // ---------------------------------------------------------------- options
 
 struct Options {
-    std::string velmor, floor, replay, iostream, strace, valgrind, tmp;
+    std::string velmor, floor, replay, iostream, before, strace, valgrind, tmp;
     std::vector<std::string> cases;  // empty: all
     bool quick = false;
     int rounds = 0;
@@ -50,7 +50,7 @@ struct Options {
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: velmor_bench --velmor PATH --floor PATH --replay PATH --iostream PATH --tmp DIR\n"
-                 "                    [--strace PATH] [--valgrind PATH] [--quick] [--rounds N]\n"
+                 "                    [--before PATH] [--strace PATH] [--valgrind PATH] [--quick] [--rounds N]\n"
                  "                    [--cases numbers,words,mix,tiny,entry]\n");
     std::exit(2);
 }
@@ -67,6 +67,7 @@ Options parse(int argc, char** argv) {
         else if (a == "--floor") o.floor = value();
         else if (a == "--replay") o.replay = value();
         else if (a == "--iostream") o.iostream = value();
+        else if (a == "--before") o.before = fs::absolute(value()).string();
         else if (a == "--strace") o.strace = value();
         else if (a == "--valgrind") o.valgrind = value();
         else if (a == "--tmp") o.tmp = value();
@@ -327,7 +328,8 @@ struct Program {
     fs::path dir;
 };
 
-enum { velmor_at, floor_at, replay_at, iostream_at };
+// A velmor built from an earlier commit (--before) comes last, when given.
+enum { velmor_at, floor_at, replay_at, iostream_at, before_at };
 
 struct Workload {
     std::string key, title;
@@ -380,6 +382,12 @@ Outcome time_workload(const Options& o, std::vector<Program>& programs, const Wo
     check(same_bytes(v / "velmor.txt", io / "velmor.txt") && same_bytes(v / "out", io / "out") &&
               lines_of(io / "err") == lines_of(v / "err"),
           "iostream: velmor's velmor.txt and output, as many warnings");
+    if (programs.size() > before_at) {
+        const fs::path& b = programs[before_at].dir;
+        check(same_bytes(v / "velmor.txt", b / "velmor.txt") && same_bytes(v / "out", b / "out") &&
+                  same_bytes(v / "err", b / "err"),
+              "before: velmor.txt, output and error byte-identical to velmor's");
+    }
     std::printf("  velmor: %s report lines, %s warnings\n", count_text(lines_of(v / "out")).c_str(),
                 count_text(lines_of(v / "err")).c_str());
     for (auto& p : programs) {
@@ -441,6 +449,10 @@ Outcome time_workload(const Options& o, std::vector<Program>& programs, const Wo
     if (w.one_entry) {
         out.rss_ratio = static_cast<double>(rss[velmor_at]) * 1024.0 / static_cast<double>(w.count);
         std::printf("  velmor peak RSS = %.2f x the entry\n", out.rss_ratio);
+    }
+    if (programs.size() > before_at) {
+        std::printf("  before / floor = %.3f, velmor / before = %.3f\n", medians[before_at] / medians[floor_at],
+                    medians[velmor_at] / medians[before_at]);
     }
     std::printf("\n");
     fs::remove(script);
@@ -583,6 +595,7 @@ int main(int argc, char** argv) {
                                      {"floor", {o.floor}, tmp / "floor"},
                                      {"replay", {o.replay, script.string()}, tmp / "replay"},
                                      {"iostream", {o.iostream}, tmp / "iostream"}};
+    if (!o.before.empty()) programs.push_back({"before", {o.before}, tmp / "before"});
     for (auto& p : programs) fs::create_directories(p.dir);
     const fs::path inputs = tmp / "inputs";
     fs::create_directories(inputs);
@@ -644,23 +657,27 @@ int main(int argc, char** argv) {
 
     if (!o.valgrind.empty()) {
         std::printf("instructions (callgrind, separate runs on the inputs above, less a run on empty input)\n");
-        std::printf("  %-27s %16s %16s %16s %16s\n", "input", "velmor", "floor", "iostream", "velmor / floor");
-        const std::size_t counted[] = {velmor_at, floor_at, iostream_at};
+        std::vector<std::size_t> counted = {velmor_at, floor_at, iostream_at};
+        if (programs.size() > before_at) counted.push_back(before_at);
+        std::printf("  %-27s %12s %12s %12s %12s %14s\n", "input", "velmor", "floor", "iostream",
+                    counted.size() > 3 ? "before" : "", "velmor / floor");
         { Writer empty(input); }
-        std::uint64_t start_up[3];
-        for (int k = 0; k < 3; ++k) start_up[k] = instructions(o, programs[counted[k]], input);
+        std::vector<std::uint64_t> start_up;
+        for (const std::size_t k : counted) start_up.push_back(instructions(o, programs[k], input));
         for (const auto& w : chosen) {
             w.generate(input, w.traced);
-            double per[3];
-            for (int k = 0; k < 3; ++k) {
+            std::vector<double> per;
+            for (std::size_t k = 0; k < counted.size(); ++k) {
                 // Per entry, or per byte of the one entry.
-                per[k] = static_cast<double>(instructions(o, programs[counted[k]], input) - start_up[k]) /
-                         static_cast<double>(w.traced);
+                per.push_back(static_cast<double>(instructions(o, programs[counted[k]], input) - start_up[k]) /
+                              static_cast<double>(w.traced));
             }
-            std::printf("  %-27s %16.1f %16.1f %16.1f %16.3f   per %s\n",
+            char before[32] = "";
+            if (per.size() > 3) std::snprintf(before, sizeof before, "%12.1f", per[3]);
+            std::printf("  %-27s %12.1f %12.1f %12.1f %12s %14.3f   per %s\n",
                         (w.one_entry ? "one entry of " + size_text(w.traced) : count_text(w.traced) + " " + w.key)
                             .c_str(),
-                        per[0], per[1], per[2], per[0] / per[1], w.one_entry ? "byte" : "entry");
+                        per[0], per[1], per[2], before, per[0] / per[1], w.one_entry ? "byte" : "entry");
             fs::remove(input);
         }
         std::printf("\n");
@@ -674,9 +691,13 @@ int main(int argc, char** argv) {
         const bool met = out.ratio <= out.bound;
         std::printf("  %-55s %.3f (rounds %.3f .. %.3f), bound %.2f %s\n", out.title.c_str(), out.ratio,
                     out.spread_low, out.spread_high, out.bound, met ? "met" : "MISSED");
-        if (out.rss_ratio > 0) {
+        if (out.rss_ratio > 0 && !o.quick) {
             std::printf("  %-55s %.2f x the entry, bound 1.50 %s\n", "  peak RSS", out.rss_ratio,
                         out.rss_ratio <= 1.5 ? "met" : "MISSED");
+        } else if (out.rss_ratio > 0) {
+            // The program's own 2.5 MiB weigh too much beside a 10 MB entry.
+            std::printf("  %-55s %.2f x the entry (the bound is for the 100 MB entry of a full run)\n",
+                        "  peak RSS", out.rss_ratio);
         }
     }
     std::printf("\n");
