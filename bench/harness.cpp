@@ -650,7 +650,8 @@ int main(int argc, char** argv) {
             syscall_check(o, programs, traced, input);
             fs::remove(input);
         }
-        std::printf("  (other: the opens of /dev/tty and velmor.txt, ftruncate, close)\n\n");
+        std::printf("  (calls: all of them, the open of velmor.txt too; other: the open of /dev/tty, the fstat of"
+                    " velmor.txt and of standard input, ftruncate, close)\n\n");
     } else {
         std::printf("system calls: not compared (strace missing; apt-get install strace)\n\n");
     }
