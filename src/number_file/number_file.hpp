@@ -101,7 +101,9 @@ public:
     };
 
     // Create: a closed stream with no flags and no buffers. `buffer_size`
-    // is the size of each of the two buffers (a parameter only for tests).
+    // is how many characters each of the two buffers holds (a parameter only
+    // for tests); the output buffer keeps its characters as they are stored,
+    // so it takes up to twice as many bytes.
     explicit NumberFile(std::unique_ptr<OsFile> file,
                         std::size_t buffer_size = default_buffer_size);
     NumberFile(const NumberFile&) = delete;
