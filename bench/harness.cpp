@@ -80,7 +80,7 @@ Options parse(int argc, char** argv) {
     }
     if (o.velmor.empty() || o.floor.empty() || o.replay.empty() || o.iostream.empty() || o.tmp.empty()) usage();
     for (std::string* p : {&o.velmor, &o.floor, &o.replay, &o.iostream}) *p = fs::absolute(*p).string();
-    if (o.rounds <= 0) o.rounds = o.quick ? 3 : 5;
+    if (o.rounds <= 0) o.rounds = o.quick ? 3 : 7;
     return o;
 }
 
