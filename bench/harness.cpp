@@ -1,11 +1,15 @@
 // The benchmark driver behind bench/run. It generates the inputs in a
-// temporary directory given by the caller, checks that velmor and the floor
-// program leave the same bytes, runs velmor, the floor and the iostream
-// program in alternating rounds, and prints medians, ratios, peak RSS, the
-// memory-growth checks and (under strace, in separate runs) the system-call
-// counts. Every run gets its own working directory, no controlling terminal
-// (setsid), a time-out and a bound on the size of what it writes; every large
-// file is deleted as soon as its case is done.
+// temporary directory given by the caller and, per workload: checks that the
+// lean floor leaves velmor's bytes (velmor.txt, standard output, standard
+// error) and that the iostream program does the same work; runs velmor, the
+// floor, the system-call replay and the iostream program in alternating
+// rounds; prints medians, the spread of the per-round ratios, user and
+// system time and peak RSS. Then, in separate untimed runs on smaller
+// inputs: the system calls under strace (the floor's and the replay's
+// sequence must be velmor's, call for call) and the instructions per entry
+// under callgrind. Every run gets its own working directory, no controlling
+// terminal (setsid), a time-out and a bound on the size of what it writes;
+// every large file is deleted as soon as its workload is done.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -23,8 +27,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
-#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -37,15 +41,17 @@ namespace {
 // ---------------------------------------------------------------- options
 
 struct Options {
-    std::string velmor, floor, iostream, strace, tmp;
+    std::string velmor, floor, replay, iostream, before, strace, valgrind, tmp;
+    std::vector<std::string> cases;  // empty: all
     bool quick = false;
     int rounds = 0;
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
-                 "usage: velmor_bench --velmor PATH --floor PATH --iostream PATH --tmp DIR\n"
-                 "                    [--strace PATH] [--quick] [--rounds N]\n");
+                 "usage: velmor_bench --velmor PATH --floor PATH --replay PATH --iostream PATH --tmp DIR\n"
+                 "                    [--before PATH] [--strace PATH] [--valgrind PATH] [--quick] [--rounds N]\n"
+                 "                    [--cases numbers,words,mix,tiny,entry]\n");
     std::exit(2);
 }
 
@@ -59,15 +65,21 @@ Options parse(int argc, char** argv) {
         };
         if (a == "--velmor") o.velmor = value();
         else if (a == "--floor") o.floor = value();
+        else if (a == "--replay") o.replay = value();
         else if (a == "--iostream") o.iostream = value();
+        else if (a == "--before") o.before = fs::absolute(value()).string();
         else if (a == "--strace") o.strace = value();
+        else if (a == "--valgrind") o.valgrind = value();
         else if (a == "--tmp") o.tmp = value();
         else if (a == "--quick") o.quick = true;
         else if (a == "--rounds") o.rounds = std::atoi(value().c_str());
-        else usage();
+        else if (a == "--cases") {
+            std::stringstream list(value());
+            for (std::string c; std::getline(list, c, ',');) o.cases.push_back(c);
+        } else usage();
     }
-    if (o.velmor.empty() || o.floor.empty() || o.iostream.empty() || o.tmp.empty()) usage();
-    for (std::string* p : {&o.velmor, &o.floor, &o.iostream}) *p = fs::absolute(*p).string();
+    if (o.velmor.empty() || o.floor.empty() || o.replay.empty() || o.iostream.empty() || o.tmp.empty()) usage();
+    for (std::string* p : {&o.velmor, &o.floor, &o.replay, &o.iostream}) *p = fs::absolute(*p).string();
     if (o.rounds <= 0) o.rounds = o.quick ? 3 : 7;
     return o;
 }
@@ -94,10 +106,13 @@ void print_machine(const Options& o) {
     utsname u{};
     uname(&u);
     const long mem_kib = std::atol(first_field("/proc/meminfo", "MemTotal").c_str());
-    std::printf("machine: %ld CPUs (nproc), %s, %.1f GiB memory, %s %s, compiler %s\n",
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("machine: %ld CPUs (nproc), %s, %.1f GiB memory, %s %s, compiler %s, load %.1f\n",
                 sysconf(_SC_NPROCESSORS_ONLN), first_field("/proc/cpuinfo", "model name").c_str(),
-                static_cast<double>(mem_kib) / (1024.0 * 1024.0), u.sysname, u.release, __VERSION__);
-    std::printf("files in: %s; standard error of timed runs: /dev/null; %d alternating rounds%s\n\n",
+                static_cast<double>(mem_kib) / (1024.0 * 1024.0), u.sysname, u.release, __VERSION__, load[0]);
+    std::printf("files in: %s; standard output of timed runs to a file, standard error to /dev/null;"
+                " %d alternating rounds%s\n\n",
                 o.tmp.c_str(), o.rounds, o.quick ? " (--quick)" : "");
 }
 
@@ -105,44 +120,87 @@ void print_machine(const Options& o) {
 
 // The raw output of mt19937 is fixed by the standard, so every machine
 // generates the same inputs; the distributions are not, so none is used.
-void write_numbers(const std::string& path, std::uint64_t count, std::uint32_t seed) {
-    std::mt19937 gen(seed);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    char text[16];
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const auto n = static_cast<std::int32_t>(static_cast<std::uint32_t>(gen()));
-        const int len = std::snprintf(text, sizeof text, "%d", n);
-        std::fwrite(text, 1, static_cast<std::size_t>(len), f);
-        std::fputc((i % 8 == 7 || i + 1 == count) ? '\n' : ' ', f);
+// Entries go 8 to a line, separated by spaces.
+class Writer {
+public:
+    explicit Writer(const std::string& path) : f_(std::fopen(path.c_str(), "wb")) {
+        if (!f_) {
+            std::perror(path.c_str());
+            std::exit(1);
+        }
     }
-    std::fclose(f);
+    ~Writer() { std::fclose(f_); }
+    void entry(const char* text, std::size_t size, bool last) {
+        std::fwrite(text, 1, size, f_);
+        std::fputc((++count_ % 8 == 0 || last) ? '\n' : ' ', f_);
+    }
+    std::FILE* file() { return f_; }
+
+private:
+    std::FILE* f_;
+    std::uint64_t count_ = 0;
+};
+
+std::size_t number_text(char* text, std::uint32_t r) {
+    return static_cast<std::size_t>(std::snprintf(text, 16, "%d", static_cast<std::int32_t>(r)));
 }
 
-void write_words(const std::string& path, std::uint64_t count, std::uint32_t seed) {
-    std::mt19937 gen(seed);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+std::size_t word_text(char* text, std::uint32_t r) {
+    const std::size_t len = 3 + r % 5;
+    for (std::size_t k = 0; k < len; ++k) text[k] = static_cast<char>('a' + (r >> (3 + 4 * k)) % 26);
+    return len;
+}
+
+// 10 to 12 digits, at least 2147483648 in magnitude, either sign.
+std::size_t out_of_range_text(char* text, std::uint32_t r, std::uint32_t s) {
+    const std::uint64_t magnitude = 2147483648ULL + (static_cast<std::uint64_t>(r) << 8 | (s & 0xFF)) % 997852516351ULL;
+    return static_cast<std::size_t>(std::snprintf(text, 24, "%s%llu", (s >> 8) % 2 ? "-" : "",
+                                                  static_cast<unsigned long long>(magnitude)));
+}
+
+void write_numbers(const std::string& path, std::uint64_t count) {
+    std::mt19937 gen(20240601);
+    Writer w(path);
+    char text[16];
+    for (std::uint64_t i = 0; i < count; ++i) w.entry(text, number_text(text, gen()), i + 1 == count);
+}
+
+void write_words(const std::string& path, std::uint64_t count) {
+    std::mt19937 gen(20240602);
+    Writer w(path);
+    char text[16];
+    for (std::uint64_t i = 0; i < count; ++i) w.entry(text, word_text(text, gen()), i + 1 == count);
+}
+
+// 70% numbers, 20% words, 10% out-of-range numbers, shuffled.
+void write_mix(const std::string& path, std::uint64_t count) {
+    std::mt19937 gen(20240604);
+    Writer w(path);
+    char text[32];
     for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint32_t kind = gen() % 10;
         const std::uint32_t r = gen();
-        const int len = 3 + static_cast<int>(r % 5);
-        for (int k = 0; k < len; ++k) {
-            std::fputc('a' + static_cast<int>((r >> (3 + 4 * k)) % 26), f);
-        }
-        std::fputc((i % 8 == 7 || i + 1 == count) ? '\n' : ' ', f);
+        const std::size_t n = kind < 7 ? number_text(text, r) : kind < 9 ? word_text(text, r)
+                                                                         : out_of_range_text(text, r, gen());
+        w.entry(text, n, i + 1 == count);
     }
-    std::fclose(f);
+}
+
+void write_tiny(const std::string& path, std::uint64_t count) {
+    Writer w(path);
+    for (std::uint64_t i = 0; i < count; ++i) w.entry("1", 1, i + 1 == count);
 }
 
 void write_one_entry(const std::string& path, std::uint64_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    Writer w(path);
     std::vector<char> block(1 << 16);
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 26);
     for (std::uint64_t left = size; left > 0;) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
-        std::fwrite(block.data(), 1, n, f);
+        std::fwrite(block.data(), 1, n, w.file());
         left -= n;
     }
-    std::fputc('\n', f);
-    std::fclose(f);
+    std::fputc('\n', w.file());
 }
 
 // ---------------------------------------------------------------- runs
@@ -159,13 +217,13 @@ extern "C" void on_alarm(int) {
     if (running_child > 0) kill(running_child, SIGKILL);
 }
 
-double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
 // Runs `argv` in `dir` with standard input from `in` and output to the given
-// paths, without a controlling terminal, a time-out and a size bound.
-RunResult run(const std::vector<std::string>& argv, const std::string& dir, const std::string& in,
-              const std::string& out, const std::string& err, unsigned timeout_s = 600) {
-    fs::remove(fs::path(dir) / "velmor.txt");
+// paths, without a controlling terminal, with a time-out and a size bound.
+RunResult run(const std::vector<std::string>& argv, const fs::path& dir, const std::string& in,
+              const std::string& out, const std::string& err, unsigned timeout_s = 900) {
+    fs::remove(dir / "velmor.txt");
     const int in_fd = open(in.c_str(), O_RDONLY | O_CLOEXEC);
     const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -202,7 +260,7 @@ RunResult run(const std::vector<std::string>& argv, const std::string& dir, cons
     close(err_fd);
 
     RunResult r;
-    r.wall = static_cast<double>(stop.tv_sec - start.tv_sec) + (stop.tv_nsec - start.tv_nsec) / 1e9;
+    r.wall = static_cast<double>(stop.tv_sec - start.tv_sec) + static_cast<double>(stop.tv_nsec - start.tv_nsec) / 1e9;
     r.user = seconds(usage.ru_utime);
     r.sys = seconds(usage.ru_stime);
     r.maxrss_kib = usage.ru_maxrss;
@@ -221,6 +279,22 @@ bool same_bytes(const fs::path& a, const fs::path& b) {
         if (fa.gcount() == 0) return true;
         if (std::memcmp(ba.data(), bb.data(), static_cast<std::size_t>(fa.gcount())) != 0) return false;
     }
+}
+
+std::uint64_t size_of(const fs::path& p) {
+    std::error_code ec;
+    const auto n = fs::file_size(p, ec);
+    return ec ? 0 : n;
+}
+
+std::uint64_t lines_of(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::uint64_t n = 0;
+    std::vector<char> b(1 << 16);
+    while (f.read(b.data(), static_cast<std::streamsize>(b.size())) || f.gcount() > 0) {
+        n += static_cast<std::uint64_t>(std::count(b.data(), b.data() + f.gcount(), '\n'));
+    }
+    return n;
 }
 
 double median(std::vector<double> v) {
@@ -249,180 +323,261 @@ std::string count_text(std::uint64_t n) {
 // ---------------------------------------------------------------- programs
 
 struct Program {
-    std::string name, path;
+    std::string name;
+    std::vector<std::string> argv;
     fs::path dir;
 };
 
-struct Case {
-    std::string title;
-    std::string input;
-    bool numeric;  // stdout of velmor and floor must match; otherwise stderr must
+// A velmor built from an earlier commit (--before) comes last, when given.
+enum { velmor_at, floor_at, replay_at, iostream_at, before_at };
+
+struct Workload {
+    std::string key, title;
+    std::function<void(const std::string&, std::uint64_t)> generate;
+    std::uint64_t count, traced;  // entries (bytes for the one entry), timed and traced
+    bool one_entry;
+    double bound;  // on velmor / floor
 };
 
-struct Summary {
+struct Outcome {
     std::string title;
-    double velmor = 0, floor = 0, iostream = 0;
+    double ratio = 0, spread_low = 0, spread_high = 0, bound = 0;
+    double rss_ratio = 0;  // one-entry workload: peak RSS / entry size
+    long velmor_rss = 0;
 };
 
 int failures = 0;
 
 void check(bool ok, const std::string& what) {
-    std::printf("  check: %-62s %s\n", what.c_str(), ok ? "ok" : "FAILED");
+    std::printf("  check: %-66s %s\n", what.c_str(), ok ? "ok" : "FAILED");
     if (!ok) ++failures;
 }
 
-Summary time_case(const Options& o, std::vector<Program>& programs, const Case& c) {
-    const auto in_size = fs::file_size(c.input);
-    std::printf("%s, input %s\n", c.title.c_str(), size_text(in_size).c_str());
+Outcome time_workload(const Options& o, std::vector<Program>& programs, const Workload& w, const std::string& input) {
+    std::printf("%s, input %s\n", w.title.c_str(), size_text(size_of(input)).c_str());
 
-    // One checked run of each program first: it also warms the page cache.
-    for (auto& p : programs) {
-        const RunResult r = run({p.path}, p.dir, c.input, (p.dir / "out").string(), (p.dir / "err").string());
+    // One checked run of each program first: it also warms the page cache,
+    // and the floor's run records the call script that the replay plays.
+    const fs::path script = programs[floor_at].dir / "script";
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+        auto& p = programs[k];
+        auto argv = p.argv;
+        if (k == floor_at) argv.insert(argv.end(), {"--record", script.string()});
+        const RunResult r = run(argv, p.dir, input, (p.dir / "out").string(), (p.dir / "err").string());
         if (r.status != 0) {
             std::printf("  %s exited with status %d\n", p.name.c_str(), r.status);
             ++failures;
         }
     }
-    const fs::path& v = programs[0].dir;
-    const fs::path& f = programs[1].dir;
-    check(same_bytes(v / "velmor.txt", f / "velmor.txt"), "velmor.txt of velmor and floor byte-identical");
-    check(same_bytes(v / "out", f / "out"), "standard output of velmor and floor byte-identical");
-    check(same_bytes(v / "err", f / "err"), "standard error of velmor and floor byte-identical");
-    if (c.numeric) {
-        check(fs::file_size(v / "out") > 0, "velmor reported numbers");
+    const fs::path& v = programs[velmor_at].dir;
+    const fs::path& f = programs[floor_at].dir;
+    const fs::path& rp = programs[replay_at].dir;
+    const fs::path& io = programs[iostream_at].dir;
+    check(same_bytes(v / "velmor.txt", f / "velmor.txt"), "floor: velmor.txt byte-identical to velmor's");
+    check(same_bytes(v / "out", f / "out"), "floor: standard output byte-identical to velmor's");
+    check(same_bytes(v / "err", f / "err"), "floor: standard error byte-identical to velmor's");
+    check(size_of(rp / "velmor.txt") == size_of(v / "velmor.txt") && size_of(rp / "out") == size_of(v / "out") &&
+              size_of(rp / "err") == size_of(v / "err"),
+          "replay: velmor.txt, output and error of velmor's sizes");
+    check(same_bytes(v / "velmor.txt", io / "velmor.txt") && same_bytes(v / "out", io / "out") &&
+              lines_of(io / "err") == lines_of(v / "err"),
+          "iostream: velmor's velmor.txt and output, as many warnings");
+    if (programs.size() > before_at) {
+        const fs::path& b = programs[before_at].dir;
+        check(same_bytes(v / "velmor.txt", b / "velmor.txt") && same_bytes(v / "out", b / "out") &&
+                  same_bytes(v / "err", b / "err"),
+              "before: velmor.txt, output and error byte-identical to velmor's");
     }
+    std::printf("  velmor: %s report lines, %s warnings\n", count_text(lines_of(v / "out")).c_str(),
+                count_text(lines_of(v / "err")).c_str());
     for (auto& p : programs) {
         fs::remove(p.dir / "velmor.txt");
         fs::remove(p.dir / "err");
+        fs::remove(p.dir / "out");
     }
 
-    std::map<std::string, std::vector<RunResult>> results;
+    std::vector<std::vector<RunResult>> results(programs.size());
     const std::size_t n = programs.size();
     for (int round = 0; round < o.rounds; ++round) {
         for (std::size_t k = 0; k < n; ++k) {
-            auto& p = programs[(k + static_cast<std::size_t>(round)) % n];
-            results[p.name].push_back(run({p.path}, p.dir, c.input, (p.dir / "out").string(), "/dev/null"));
+            const std::size_t at = (k + static_cast<std::size_t>(round)) % n;
+            auto& p = programs[at];
+            results[at].push_back(run(p.argv, p.dir, input, (p.dir / "out").string(), "/dev/null"));
+            fs::remove(p.dir / "velmor.txt");
+            fs::remove(p.dir / "out");
         }
     }
-    Summary s{c.title};
-    std::printf("  %-9s %12s %12s %12s %12s %12s\n", "program", "wall median", "min", "max", "user+sys", "peak RSS");
-    for (auto& p : programs) {
-        std::vector<double> wall, cpu;
-        long rss = 0;
-        for (const auto& r : results[p.name]) {
+    std::printf("  %-9s %11s %10s %10s %10s %10s %11s\n", "program", "wall median", "min", "max", "user", "system",
+                "peak RSS");
+    std::vector<double> medians(n);
+    std::vector<long> rss(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        std::vector<double> wall, user, sys;
+        for (const auto& r : results[k]) {
             wall.push_back(r.wall);
-            cpu.push_back(r.user + r.sys);
-            rss = std::max(rss, r.maxrss_kib);
+            user.push_back(r.user);
+            sys.push_back(r.sys);
+            rss[k] = std::max(rss[k], r.maxrss_kib);
             if (r.status != 0) {
-                std::printf("  %s exited with status %d\n", p.name.c_str(), r.status);
+                std::printf("  %s exited with status %d\n", programs[k].name.c_str(), r.status);
                 ++failures;
             }
         }
-        const double m = median(wall);
-        std::printf("  %-9s %10.3f s %10.3f s %10.3f s %10.3f s %8.2f MiB\n", p.name.c_str(), m,
-                    *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()),
-                    median(cpu), static_cast<double>(rss) / 1024.0);
-        if (p.name == "velmor") s.velmor = m;
-        if (p.name == "floor") s.floor = m;
-        if (p.name == "iostream") s.iostream = m;
+        medians[k] = median(wall);
+        std::printf("  %-9s %9.3f s %8.3f s %8.3f s %8.3f s %8.3f s %7.2f MiB\n", programs[k].name.c_str(),
+                    medians[k], *std::min_element(wall.begin(), wall.end()),
+                    *std::max_element(wall.begin(), wall.end()), median(user), median(sys),
+                    static_cast<double>(rss[k]) / 1024.0);
     }
-    std::printf("  ratios: velmor / floor = %.3f, velmor / iostream = %.3f\n\n", s.velmor / s.floor,
-                s.velmor / s.iostream);
-    for (auto& p : programs) {
-        fs::remove(p.dir / "velmor.txt");
-        fs::remove(p.dir / "out");
+    // The ratio of each round, velmor against the floor run in the same round.
+    std::vector<double> per_round;
+    for (int round = 0; round < o.rounds; ++round) {
+        per_round.push_back(results[velmor_at][static_cast<std::size_t>(round)].wall /
+                            results[floor_at][static_cast<std::size_t>(round)].wall);
     }
-    return s;
+    Outcome out;
+    out.title = w.title;
+    out.ratio = medians[velmor_at] / medians[floor_at];
+    out.spread_low = *std::min_element(per_round.begin(), per_round.end());
+    out.spread_high = *std::max_element(per_round.begin(), per_round.end());
+    out.bound = w.bound;
+    out.velmor_rss = rss[velmor_at];
+    std::printf("  velmor / floor = %.3f (rounds %.3f .. %.3f), velmor / replay = %.3f, floor / replay = %.3f,"
+                " velmor / iostream = %.3f\n",
+                out.ratio, out.spread_low, out.spread_high, medians[velmor_at] / medians[replay_at],
+                medians[floor_at] / medians[replay_at], medians[velmor_at] / medians[iostream_at]);
+    if (w.one_entry) {
+        out.rss_ratio = static_cast<double>(rss[velmor_at]) * 1024.0 / static_cast<double>(w.count);
+        std::printf("  velmor peak RSS = %.2f x the entry\n", out.rss_ratio);
+    }
+    if (programs.size() > before_at) {
+        std::printf("  before / floor = %.3f, velmor / before = %.3f\n", medians[before_at] / medians[floor_at],
+                    medians[velmor_at] / medians[before_at]);
+    }
+    std::printf("\n");
+    fs::remove(script);
+    return out;
 }
 
 // ---------------------------------------------------------------- strace
 
+// The calls a program makes after the dynamic loader is done: everything
+// from its open of /dev/tty on, one normalised line per call.
+std::vector<std::string> own_calls(const fs::path& trace) {
+    std::ifstream in(trace);
+    std::vector<std::string> calls;
+    bool started = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0) continue;
+        if (!started && line.find("\"/dev/tty\"") == std::string::npos) continue;
+        started = true;
+        calls.push_back(line);
+    }
+    return calls;
+}
+
 struct Counts {
-    std::map<std::string, std::uint64_t> by_call;
-    std::uint64_t total = 0;
-    std::uint64_t file_writes = 0, out_writes = 0, err_writes = 0, in_reads = 0, file_reads = 0;
-    std::uint64_t in_reads_4096 = 0, file_reads_4096 = 0;
-    std::uint64_t file_lseeks = 0, file_fstats = 0, file_syncs = 0;
+    std::uint64_t file_writes = 0, out_writes = 0, err_writes = 0, in_reads = 0, pieces = 0, lookaheads = 0,
+                  seeks = 0, other = 0;
 };
 
-// Parses `strace -f -qq -s 0` output: "PID name(args) = result".
-Counts parse_trace(const fs::path& trace) {
+Counts count_calls(const std::vector<std::string>& calls) {
     Counts c;
-    std::ifstream in(trace);
-    std::string line;
     long file_fd = -100;
-    while (std::getline(in, line)) {
-        std::size_t p = line.find_first_not_of("0123456789 ");
-        if (p == std::string::npos) continue;
-        const std::size_t paren = line.find('(', p);
-        if (paren == std::string::npos || line.compare(p, 3, "---") == 0 || line.compare(p, 3, "+++") == 0) continue;
-        const std::string name = line.substr(p, paren - p);
-        ++c.by_call[name];
-        ++c.total;
+    for (const auto& line : calls) {
+        const std::size_t paren = line.find('(');
+        const std::string name = line.substr(0, paren);
         const std::size_t eq = line.rfind(" = ");
         const long result = eq == std::string::npos ? -1 : std::atol(line.c_str() + eq + 3);
-        if (name == "openat" && line.find("\"velmor.txt\"") != std::string::npos && result >= 0) {
-            file_fd = result;
-            continue;
-        }
         const long fd = std::atol(line.c_str() + paren + 1);
         const std::size_t last_comma = line.rfind(", ", eq);
         const long asked = last_comma == std::string::npos ? -1 : std::atol(line.c_str() + last_comma + 2);
-        if (name == "write") {
-            if (fd == file_fd) ++c.file_writes;
-            else if (fd == 1) ++c.out_writes;
-            else if (fd == 2) ++c.err_writes;
-        } else if (name == "read") {
-            if (fd == 0) {
-                ++c.in_reads;
-                c.in_reads_4096 += asked == 4096;
-            } else if (fd == file_fd) {
-                ++c.file_reads;
-                c.file_reads_4096 += asked == 4096;
-            }
-        } else if (fd == file_fd && (name == "lseek" || name == "_llseek")) {
-            ++c.file_lseeks;
-        } else if (fd == file_fd && (name == "fstat" || name == "newfstatat" || name == "statx")) {
-            ++c.file_fstats;
-        } else if (fd == file_fd && (name == "fsync" || name == "fdatasync")) {
-            ++c.file_syncs;
-        } else if (name == "close" && fd == file_fd) {
-            file_fd = -100;
+        if (name == "openat" && line.find("\"velmor.txt\"") != std::string::npos) {
+            file_fd = result;
+        } else if (name == "write" && fd == file_fd) {
+            ++c.file_writes;
+        } else if (name == "write" && fd == 1) {
+            ++c.out_writes;
+        } else if (name == "write" && fd == 2) {
+            ++c.err_writes;
+        } else if (name == "read" && fd == 0) {
+            ++c.in_reads;
+        } else if (name == "read" && fd == file_fd) {
+            ++(asked == 1 ? c.lookaheads : c.pieces);
+        } else if (name == "lseek" && fd == file_fd) {
+            ++c.seeks;
+        } else {
+            ++c.other;
         }
     }
     return c;
 }
 
-void syscall_counts(const Options& o, std::vector<Program>& programs, const std::vector<Case>& cases) {
-    std::printf("system calls (strace -f -qq -s 0, separate runs, not timed)\n");
-    std::printf("  %-28s %-9s %10s %10s %10s %10s %9s %9s %7s %7s\n", "input", "program", "all", "file wr",
-                "stdout wr", "stderr wr", "stdin rd", "file rd", "lseek", "fstat");
-    for (const auto& c : cases) {
-        for (auto& p : programs) {
-            const fs::path trace = p.dir / "trace";
-            const RunResult r = run({o.strace, "-f", "-qq", "-s", "0", "-o", trace.string(), p.path}, p.dir, c.input,
-                                    "/dev/null", "/dev/null", 1800);
-            const Counts k = parse_trace(trace);
-            fs::remove(trace);
-            fs::remove(p.dir / "velmor.txt");
-            if (r.status != 0) {
-                std::printf("  %s under strace exited with status %d\n", p.name.c_str(), r.status);
-                ++failures;
-            }
-            std::printf("  %-28s %-9s %10s %10s %10s %10s %9s %9s %7s %7s\n", c.title.c_str(), p.name.c_str(),
-                        count_text(k.total).c_str(), count_text(k.file_writes).c_str(),
-                        count_text(k.out_writes).c_str(), count_text(k.err_writes).c_str(),
-                        count_text(k.in_reads).c_str(), count_text(k.file_reads).c_str(),
-                        count_text(k.file_lseeks).c_str(), count_text(k.file_fstats + k.file_syncs).c_str());
-            if (p.name == "velmor") {
-                std::printf("  %-28s %-9s stdin reads of 4096 bytes: %s of %s; file reads of 4096: %s of %s\n", "",
-                            "", count_text(k.in_reads_4096).c_str(), count_text(k.in_reads).c_str(),
-                            count_text(k.file_reads_4096).c_str(), count_text(k.file_reads).c_str());
-            }
+void syscall_check(const Options& o, std::vector<Program>& programs, const Workload& w, const std::string& input) {
+    // The replay's script, from an untraced recording run of the floor.
+    auto& floor = programs[floor_at];
+    auto record = floor.argv;
+    record.insert(record.end(), {"--record", (floor.dir / "script").string()});
+    if (run(record, floor.dir, input, "/dev/null", "/dev/null").status != 0) ++failures;
+
+    std::vector<std::vector<std::string>> calls;
+    for (std::size_t k = 0; k < replay_at + 1; ++k) {
+        auto& p = programs[k];
+        const fs::path trace = p.dir / "trace";
+        std::vector<std::string> argv = {o.strace, "-qq", "-s", "0", "-o", trace.string(), "-e",
+                                         "trace=openat,read,write,lseek,ftruncate,close,fstat,newfstatat,statx,"
+                                         "fsync,fdatasync"};
+        argv.insert(argv.end(), p.argv.begin(), p.argv.end());
+        const RunResult r = run(argv, p.dir, input, "/dev/null", "/dev/null", 1800);
+        if (r.status != 0) {
+            std::printf("  %s under strace exited with status %d\n", p.name.c_str(), r.status);
+            ++failures;
+        }
+        calls.push_back(own_calls(trace));
+        fs::remove(trace);
+        fs::remove(p.dir / "velmor.txt");
+    }
+    fs::remove(floor.dir / "script");
+    const Counts c = count_calls(calls[velmor_at]);
+    std::printf("  %-27s %9s %9s %9s %9s %9s %9s %9s %9s %6s\n", w.title.c_str(), count_text(calls[0].size()).c_str(),
+                count_text(c.file_writes).c_str(), count_text(c.out_writes).c_str(),
+                count_text(c.err_writes).c_str(), count_text(c.in_reads).c_str(), count_text(c.pieces).c_str(),
+                count_text(c.lookaheads).c_str(), count_text(c.seeks).c_str(), count_text(c.other).c_str());
+    for (std::size_t k : {static_cast<std::size_t>(floor_at), static_cast<std::size_t>(replay_at)}) {
+        const auto& a = calls[velmor_at];
+        const auto& b = calls[k];
+        std::size_t at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+        const bool same = at == a.size() && at == b.size();
+        check(same, programs[k].name + ": the same " + count_text(a.size()) + " calls as velmor, in order");
+        if (!same) {
+            std::printf("    call %zu: velmor '%s', %s '%s'\n", at + 1, at < a.size() ? a[at].c_str() : "(none)",
+                        programs[k].name.c_str(), at < b.size() ? b[at].c_str() : "(none)");
         }
     }
-    std::printf("  (file rd/wr: on the descriptor that openat returned for velmor.txt; fstat column: fstat and fsync"
-                " on it; \"all\" includes start-up)\n\n");
+}
+
+// ---------------------------------------------------------------- callgrind
+
+std::uint64_t instructions(const Options& o, const Program& p, const std::string& input) {
+    const fs::path log = p.dir / "callgrind.log";
+    std::vector<std::string> argv = {o.valgrind, "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                                     "--log-file=" + log.string()};
+    argv.insert(argv.end(), p.argv.begin(), p.argv.end());
+    const RunResult r = run(argv, p.dir, input, "/dev/null", "/dev/null", 1800);
+    fs::remove(p.dir / "velmor.txt");
+    std::ifstream in(log);
+    std::uint64_t total = 0;
+    for (std::string line; std::getline(in, line);) {
+        const auto at = line.find("Collected : ");
+        if (at != std::string::npos) total = std::strtoull(line.c_str() + at + 12, nullptr, 10);
+    }
+    fs::remove(log);
+    if (r.status != 0 || total == 0) {
+        std::printf("  %s under callgrind exited with status %d\n", p.name.c_str(), r.status);
+        ++failures;
+    }
+    return total;
 }
 
 }  // namespace
@@ -435,8 +590,12 @@ int main(int argc, char** argv) {
     sigaction(SIGALRM, &alarm_action, nullptr);
 
     const fs::path tmp = o.tmp;
-    std::vector<Program> programs = {
-        {"velmor", o.velmor, tmp / "velmor"}, {"floor", o.floor, tmp / "floor"}, {"iostream", o.iostream, tmp / "iostream"}};
+    const fs::path script = tmp / "floor" / "script";
+    std::vector<Program> programs = {{"velmor", {o.velmor}, tmp / "velmor"},
+                                     {"floor", {o.floor}, tmp / "floor"},
+                                     {"replay", {o.replay, script.string()}, tmp / "replay"},
+                                     {"iostream", {o.iostream}, tmp / "iostream"}};
+    if (!o.before.empty()) programs.push_back({"before", {o.before}, tmp / "before"});
     for (auto& p : programs) fs::create_directories(p.dir);
     const fs::path inputs = tmp / "inputs";
     fs::create_directories(inputs);
@@ -444,75 +603,105 @@ int main(int argc, char** argv) {
     print_machine(o);
 
     const std::uint64_t entries = o.quick ? 100000 : 1000000;
+    const std::uint64_t tiny = o.quick ? 1000000 : 10000000;
     const std::uint64_t big = o.quick ? 10000000 : 100000000;
-    const std::string numbers = (inputs / "numbers").string();
-    const std::string words = (inputs / "words").string();
-    const std::string one = (inputs / "one-entry").string();
-
-    std::vector<Summary> summaries;
-    write_numbers(numbers, entries, 20240601);
-    summaries.push_back(time_case(o, programs, {count_text(entries) + " random 32-bit numbers", numbers, true}));
-    write_words(words, entries, 20240602);
-    summaries.push_back(time_case(o, programs, {count_text(entries) + " short non-numeric entries", words, false}));
-    write_one_entry(one, big);
-    summaries.push_back(time_case(o, programs, {"one entry of " + size_text(big), one, false}));
-
-    // Peak RSS of the one-entry case, against the entry's size.
-    {
-        const RunResult r = run({o.velmor}, programs[0].dir.string(), one, "/dev/null", "/dev/null");
-        fs::remove(programs[0].dir / "velmor.txt");
-        const double ratio = static_cast<double>(r.maxrss_kib) * 1024.0 / static_cast<double>(big);
-        std::printf("memory, one entry of %s: velmor peak RSS %.1f MiB = %.2f x the entry (target: about 2x or less)"
-                    " %s\n",
-                    size_text(big).c_str(), static_cast<double>(r.maxrss_kib) / 1024.0, ratio,
-                    ratio <= 2.1 ? "met" : "MISSED");
+    std::vector<Workload> all = {
+        {"numbers", count_text(entries) + " random 32-bit numbers", write_numbers, entries, entries / 10, false, 1.05},
+        {"words", count_text(entries) + " short words", write_words, entries, entries / 10, false, 1.05},
+        {"mix", count_text(entries) + " mixed: 70% numbers, 20% words, 10% out of range", write_mix, entries,
+         entries / 10, false, 1.05},
+        {"tiny", count_text(tiny) + " entries \"1\"", write_tiny, tiny, tiny / 100, false, 1.05},
+        {"entry", "one entry of " + size_text(big), write_one_entry, big, big / 10, true, 1.5},
+    };
+    std::vector<Workload> chosen;
+    for (const auto& w : all) {
+        if (o.cases.empty() || std::find(o.cases.begin(), o.cases.end(), w.key) != o.cases.end()) chosen.push_back(w);
     }
-    fs::remove(one);
+    const std::string input = (inputs / "input").string();
 
-    // Peak RSS against the number of entries; standard output to /dev/null
-    // here, so that the large case leaves no 260 MB file behind.
-    {
-        const std::uint64_t small_n = 1000, large_n = o.quick ? 1000000 : 10000000;
-        const std::string path = (inputs / "scale").string();
-        long rss[2] = {0, 0};
-        const std::uint64_t ns[2] = {small_n, large_n};
-        for (int k = 0; k < 2; ++k) {
-            write_numbers(path, ns[k], 20240603);
-            const RunResult r = run({o.velmor}, programs[0].dir.string(), path, "/dev/null", "/dev/null");
-            fs::remove(programs[0].dir / "velmor.txt");
-            fs::remove(path);
-            rss[k] = r.maxrss_kib;
-            if (r.status != 0) ++failures;
-        }
-        const long growth = rss[1] - rss[0];
-        std::printf("memory, velmor peak RSS: %s entries %ld KiB, %s entries %ld KiB, growth %ld KiB"
-                    " (target: within 1024 KiB) %s\n\n",
-                    count_text(small_n).c_str(), rss[0], count_text(large_n).c_str(), rss[1], growth,
-                    growth <= 1024 ? "met" : "MISSED");
+    std::vector<Outcome> outcomes;
+    long tiny_rss = 0;
+    for (const auto& w : chosen) {
+        w.generate(input, w.count);
+        outcomes.push_back(time_workload(o, programs, w, input));
+        if (w.key == "tiny") tiny_rss = outcomes.back().velmor_rss;
+        fs::remove(input);
     }
-
-    std::printf("targets on %s:\n", summaries[0].title.c_str());
-    const double vf = summaries[0].velmor / summaries[0].floor;
-    const double vi = summaries[0].velmor / summaries[0].iostream;
-    std::printf("  velmor / floor    = %.3f (target <= 1.05) %s\n", vf, vf <= 1.05 ? "met" : "MISSED");
-    std::printf("  velmor / iostream = %.3f (target < 1)     %s\n\n", vi, vi < 1 ? "met" : "MISSED");
+    if (tiny_rss > 0) {
+        write_numbers(input, 1000);
+        const RunResult r = run({o.velmor}, programs[velmor_at].dir, input, "/dev/null", "/dev/null");
+        fs::remove(programs[velmor_at].dir / "velmor.txt");
+        fs::remove(input);
+        const long growth = tiny_rss - r.maxrss_kib;
+        std::printf("memory: velmor peak RSS %ld KiB on 1,000 entries, %ld KiB on %s: growth %ld KiB"
+                    " (bound 1024 KiB) %s\n\n",
+                    r.maxrss_kib, tiny_rss, count_text(tiny).c_str(), growth, growth <= 1024 ? "met" : "MISSED");
+    }
 
     if (!o.strace.empty()) {
-        // strace stops each call twice; at 1,000,000 entries that is over a
-        // minute per run, so the counts come from a tenth of the entries.
-        const std::uint64_t traced = entries / 10;
-        const std::uint64_t traced_big = big / 10;
-        write_numbers(numbers, traced, 20240601);
-        write_words(words, traced, 20240602);
-        write_one_entry(one, traced_big);
-        syscall_counts(o, programs,
-                       {{count_text(traced) + " numbers", numbers, true},
-                        {count_text(traced) + " words", words, false},
-                        {"one entry of " + size_text(traced_big), one, false}});
+        std::printf("system calls (strace, separate runs, not timed; velmor's own calls from its open of /dev/tty"
+                    " on)\n");
+        std::printf("  %-27s %9s %9s %9s %9s %9s %9s %9s %9s %6s\n", "input", "calls", "file wr", "stdout wr",
+                    "stderr wr", "stdin rd", "file rd", "look-ahd", "lseek", "other");
+        for (const auto& w : chosen) {
+            Workload traced = w;
+            traced.title = w.one_entry ? "one entry of " + size_text(w.traced) : count_text(w.traced) + " " + w.key;
+            w.generate(input, w.traced);
+            syscall_check(o, programs, traced, input);
+            fs::remove(input);
+        }
+        std::printf("  (calls: all of them, the open of velmor.txt too; other: the open of /dev/tty, the fstat of"
+                    " velmor.txt and of standard input, ftruncate, close)\n\n");
     } else {
-        std::printf("system calls: not counted (strace missing; apt-get install strace)\n\n");
+        std::printf("system calls: not compared (strace missing; apt-get install strace)\n\n");
+    }
+
+    if (!o.valgrind.empty()) {
+        std::printf("instructions (callgrind, separate runs on the inputs above, less a run on empty input)\n");
+        std::vector<std::size_t> counted = {velmor_at, floor_at, iostream_at};
+        if (programs.size() > before_at) counted.push_back(before_at);
+        std::printf("  %-27s %12s %12s %12s %12s %14s\n", "input", "velmor", "floor", "iostream",
+                    counted.size() > 3 ? "before" : "", "velmor / floor");
+        { Writer empty(input); }
+        std::vector<std::uint64_t> start_up;
+        for (const std::size_t k : counted) start_up.push_back(instructions(o, programs[k], input));
+        for (const auto& w : chosen) {
+            w.generate(input, w.traced);
+            std::vector<double> per;
+            for (std::size_t k = 0; k < counted.size(); ++k) {
+                // Per entry, or per byte of the one entry.
+                per.push_back(static_cast<double>(instructions(o, programs[counted[k]], input) - start_up[k]) /
+                              static_cast<double>(w.traced));
+            }
+            char before[32] = "";
+            if (per.size() > 3) std::snprintf(before, sizeof before, "%12.1f", per[3]);
+            std::printf("  %-27s %12.1f %12.1f %12.1f %12s %14.3f   per %s\n",
+                        (w.one_entry ? "one entry of " + size_text(w.traced) : count_text(w.traced) + " " + w.key)
+                            .c_str(),
+                        per[0], per[1], per[2], before, per[0] / per[1], w.one_entry ? "byte" : "entry");
+            fs::remove(input);
+        }
+        std::printf("\n");
+    } else {
+        std::printf("instructions: not counted (valgrind missing; apt-get install valgrind)\n\n");
     }
     fs::remove_all(inputs);
+
+    std::printf("bounds (ratio of median wall times, velmor / lean floor)\n");
+    for (const auto& out : outcomes) {
+        const bool met = out.ratio <= out.bound;
+        std::printf("  %-55s %.3f (rounds %.3f .. %.3f), bound %.2f %s\n", out.title.c_str(), out.ratio,
+                    out.spread_low, out.spread_high, out.bound, met ? "met" : "MISSED");
+        if (out.rss_ratio > 0 && !o.quick) {
+            std::printf("  %-55s %.2f x the entry, bound 1.50 %s\n", "  peak RSS", out.rss_ratio,
+                        out.rss_ratio <= 1.5 ? "met" : "MISSED");
+        } else if (out.rss_ratio > 0) {
+            // The program's own 2.5 MiB weigh too much beside a 10 MB entry.
+            std::printf("  %-55s %.2f x the entry (the bound is for the 100 MB entry of a full run)\n",
+                        "  peak RSS", out.rss_ratio);
+        }
+    }
+    std::printf("\n");
 
     if (failures > 0) {
         std::printf("%d check(s) FAILED\n", failures);

@@ -9,8 +9,8 @@ namespace velmor {
 
 namespace {
 
-constexpr auto whitespace = [](unsigned char byte) { return is_whitespace(byte); };
-constexpr auto not_whitespace = [](unsigned char byte) { return !is_whitespace(byte); };
+constexpr auto whitespace = [](unsigned char byte) { return whitespace_table[byte]; };
+constexpr auto not_whitespace = [](unsigned char byte) { return !whitespace_table[byte]; };
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The diagnostics sink; see diagnostics.hpp.
 #include "diagnostics.hpp"
 
+#include <cstring>
 #include <string>
 
 namespace velmor {
@@ -36,13 +37,28 @@ std::string cannot(std::string_view step, std::string_view what) {
 }  // namespace
 
 void Diagnostics::emit(std::string_view what, std::string_view why) {
-    line_.assign("velmor: ");
-    line_ += what;
-    line_ += ": ";
-    line_ += why;
-    line_ += '\n';
+    // Laid out in one pass into the reused string (the fixed pieces are
+    // copies of known size, which compile to a store): appending piece by
+    // piece was a third of a warning's instructions (callgrind, on a file of
+    // short words).
+    static constexpr std::string_view prefix = "velmor: ";
+    static constexpr std::string_view separator = ": ";
+    // The string only grows, so that it is not filled anew for each line.
+    const std::size_t size = prefix.size() + what.size() + separator.size() + why.size() + 1;
+    if (line_.size() < size) {
+        line_.resize(size);
+    }
+    char* p = line_.data();
+    std::memcpy(p, prefix.data(), prefix.size());
+    p += prefix.size();
+    std::memcpy(p, what.data(), what.size());
+    p += what.size();
+    std::memcpy(p, separator.data(), separator.size());
+    p += separator.size();
+    std::memcpy(p, why.data(), why.size());
+    p[why.size()] = '\n';
     // Nothing more can be done when standard error itself fails.
-    write_all(sink_, reinterpret_cast<const unsigned char*>(line_.data()), line_.size());
+    write_all(sink_, reinterpret_cast<const unsigned char*>(line_.data()), size);
 }
 
 void Diagnostics::error(std::string_view step, std::string_view what, OsError why) {

@@ -1,10 +1,13 @@
 // Micro-benchmarks of the pieces that run once per entry or once per byte:
-// the report line text (std::to_chars against snprintf), the number reader
-// over the read-back translation, the write-out translation of the number
-// file, the text-mode output layer and the entry extraction. Everything runs
-// in memory, so the figures are the CPU cost without the system calls.
+// the report line and its real text (against std::to_chars and snprintf),
+// the number reader over the read-back translation (numbers, words, one long
+// bad line), the whole report phase with its warnings, the write-out of the
+// number file, the text-mode output layer and the entry extraction.
+// Everything runs in memory, so the figures are the CPU cost without the
+// system calls.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,10 +18,12 @@
 
 #include "capture.hpp"
 #include "console/text_input.hpp"
+#include "diagnostics.hpp"
 #include "console/text_output.hpp"
 #include "number_file/number_file.hpp"
 #include "report/number_reader.hpp"
 #include "report/percent.hpp"
+#include "report/report.hpp"
 
 namespace velmor {
 namespace {
@@ -34,9 +39,18 @@ std::vector<std::int32_t> random_numbers(std::size_t count) {
 class MemoryFile final : public OsFile {
 public:
     explicit MemoryFile(std::string* bytes, bool keep_writes) : bytes_(bytes), keep_(keep_writes) {}
-    std::optional<OsError> open_empty(const char*) override {
+    std::optional<OsError> open(const char*) override {
+        pos_ = 0;
+        return std::nullopt;
+    }
+    bool is_standard_input() override { return false; }
+    std::optional<OsError> empty() override {
         if (keep_) bytes_->clear();
         pos_ = 0;
+        return std::nullopt;
+    }
+    std::optional<OsError> cut_back(std::uint64_t size) override {
+        if (keep_) bytes_->resize(std::min<std::size_t>(bytes_->size(), size));
         return std::nullopt;
     }
     IoResult write(const unsigned char* data, std::size_t size) override {
@@ -93,7 +107,7 @@ const std::vector<std::int32_t>& numbers() {
 
 // ---- report line text
 
-void ReportLine_ToChars(benchmark::State& state) {
+void ReportLine(benchmark::State& state) {
     const auto& v = numbers();
     std::size_t i = 0;
     char line[max_report_line];
@@ -103,7 +117,7 @@ void ReportLine_ToChars(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(ReportLine_ToChars);
+BENCHMARK(ReportLine);
 
 void ReportLine_Snprintf(benchmark::State& state) {
     const auto& v = numbers();
@@ -119,7 +133,7 @@ void ReportLine_Snprintf(benchmark::State& state) {
 }
 BENCHMARK(ReportLine_Snprintf);
 
-void RealText_ToChars(benchmark::State& state) {
+void RealText(benchmark::State& state) {
     const auto& v = numbers();
     std::size_t i = 0;
     char text[16];
@@ -129,7 +143,24 @@ void RealText_ToChars(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(RealText_ToChars);
+BENCHMARK(RealText);
+
+// The standard library's general notation, from the double and from the
+// float (the same text: the float widens exactly).
+template <typename T>
+void RealText_ToChars(benchmark::State& state) {
+    const auto& v = numbers();
+    std::size_t i = 0;
+    char text[16];
+    for (auto _ : state) {
+        const T value = static_cast<T>(twenty_percent(v[i++ & 0xFFFF]));
+        benchmark::DoNotOptimize(std::to_chars(text, text + 16, value, std::chars_format::general, 6).ptr);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(RealText_ToChars<double>);
+BENCHMARK(RealText_ToChars<float>);
 
 void RealText_Snprintf(benchmark::State& state) {
     const auto& v = numbers();
@@ -146,12 +177,9 @@ BENCHMARK(RealText_Snprintf);
 
 // ---- read-back: translation and number reader over a stored file
 
-void NumberReader_ReadBack(benchmark::State& state) {
-    std::string file_bytes;
-    for (const std::int32_t n : numbers()) {
-        file_bytes += std::to_string(n);
-        file_bytes += "\r\n";
-    }
+// The stored bytes read back through the stream and the number reader, once
+// per iteration.
+void read_back(benchmark::State& state, std::string& file_bytes) {
     std::int64_t sum = 0;
     for (auto _ : state) {
         NumberFile file(std::make_unique<MemoryFile>(&file_bytes, false));
@@ -163,10 +191,81 @@ void NumberReader_ReadBack(benchmark::State& state) {
         }
     }
     benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(numbers().size()));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_bytes.size()));
 }
+
+void NumberReader_ReadBack(benchmark::State& state) {
+    std::string file_bytes;
+    for (const std::int32_t n : numbers()) {
+        file_bytes += std::to_string(n);
+        file_bytes += "\r\n";
+    }
+    read_back(state, file_bytes);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(numbers().size()));
+}
 BENCHMARK(NumberReader_ReadBack);
+
+// The stored form of `entries`: each on its own CR LF line.
+std::string stored(const std::vector<std::string>& entries) {
+    std::string bytes;
+    for (const auto& e : entries) {
+        bytes += e;
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+std::vector<std::string> words(std::size_t count) {
+    std::mt19937 gen(11);
+    std::vector<std::string> v;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t r = gen();
+        std::string w;
+        for (std::uint32_t k = 0; k < 3 + r % 5; ++k) w += static_cast<char>('a' + (r >> (3 + 4 * k)) % 26);
+        v.push_back(w);
+    }
+    return v;
+}
+
+// The number reader over a file of short words: each read is a warning's
+// excerpt and a skip to the end of its line.
+void NumberReader_Words(benchmark::State& state) {
+    std::string file_bytes = stored(words(1 << 16));
+    read_back(state, file_bytes);
+    state.SetItemsProcessed(state.iterations() * (1 << 16));
+}
+BENCHMARK(NumberReader_Words);
+
+// One bad line of 4 MB: the skip to its end.
+void NumberReader_LongLine(benchmark::State& state) {
+    std::string file_bytes = stored({std::string(std::size_t{4} << 20, 'a')});
+    read_back(state, file_bytes);
+}
+BENCHMARK(NumberReader_LongLine);
+
+// The whole report phase, lines or warnings included, into null sinks.
+void report_over(benchmark::State& state, std::string file_bytes, std::int64_t entries) {
+    NullSink sink;
+    for (auto _ : state) {
+        NumberFile file(std::make_unique<MemoryFile>(&file_bytes, false));
+        file.open("memory");
+        file.rewind();
+        TextOutput output(sink);
+        Diagnostics diag(sink);
+        report(file, output, diag, "velmor.txt");
+    }
+    state.SetItemsProcessed(state.iterations() * entries);
+}
+
+void Report_Numbers(benchmark::State& state) {
+    std::vector<std::string> entries;
+    for (const std::int32_t n : numbers()) entries.push_back(std::to_string(n));
+    report_over(state, stored(entries), 1 << 16);
+}
+BENCHMARK(Report_Numbers);
+
+void Report_Words(benchmark::State& state) { report_over(state, stored(words(1 << 16)), 1 << 16); }
+BENCHMARK(Report_Words);
 
 // ---- write-out: one entry and its line end, translated and handed over
 

@@ -12,7 +12,14 @@ TranslatedBlock translate_input_block(unsigned char* block, std::size_t size) {
         size = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - block);
         stopped = true;
     }
-    unsigned char* const end = std::remove(block, block + size, static_cast<unsigned char>(0x0D));
+    // Most input has no CR at all: memchr finds that in a fraction of the
+    // time std::remove takes to look at every byte (measured with callgrind:
+    // a quarter of the capture's instructions on one long entry).
+    auto* const first = static_cast<unsigned char*>(std::memchr(block, 0x0D, size));
+    if (first == nullptr) {
+        return {size, stopped};
+    }
+    unsigned char* const end = std::remove(first, block + size, static_cast<unsigned char>(0x0D));
     return {static_cast<std::size_t>(end - block), stopped};
 }
 

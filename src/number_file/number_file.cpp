@@ -16,9 +16,38 @@ constexpr unsigned char line_feed = 0x0A;
 constexpr unsigned char carriage_return = 0x0D;
 constexpr unsigned char end_of_data_byte = 0x1A;
 
-// The write-out translates into this much stack at a time. Twice the default
-// buffer, so that a full buffer of line feeds still leaves in one call.
-constexpr std::size_t scratch_size = 2 * NumberFile::default_buffer_size;
+// Copies `size` characters to `out` as they are stored, each line feed as
+// CR LF, and returns the end of what it wrote (at most 2 * size bytes).
+// Whole runs between line feeds go at once: the translation byte by byte was
+// about a fifth of the write-out's instructions per entry, and nearly all of
+// them on a long entry (measured with callgrind; bench/micro WriteOut_Entry).
+unsigned char* translate_out(unsigned char* out, const unsigned char* data, std::size_t size) {
+    const unsigned char* const end = data + size;
+    // A short entry, the usual one, costs less byte by byte than the two
+    // library calls.
+    if (size <= 8) {
+        for (; data < end; ++data) {
+            if (*data == line_feed) {
+                *out++ = carriage_return;
+            }
+            *out++ = *data;
+        }
+        return out;
+    }
+    while (data < end) {
+        const auto* lf = static_cast<const unsigned char*>(std::memchr(data, line_feed, static_cast<std::size_t>(end - data)));
+        const unsigned char* const run_end = lf != nullptr ? lf : end;
+        std::memcpy(out, data, static_cast<std::size_t>(run_end - data));
+        out += run_end - data;
+        data = run_end;
+        if (lf != nullptr) {
+            *out++ = carriage_return;
+            *out++ = line_feed;
+            ++data;
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -69,7 +98,7 @@ void NumberFile::open_unemptied(const char* name) {
         return;
     }
     mode_ = Mode::idle;
-    out_len_ = 0;
+    out_len_ = out_chars_ = 0;
     in_pos_ = in_end_ = 0;
 }
 
@@ -92,20 +121,23 @@ void NumberFile::empty() {
 // allocation failure travels up to the driver's abnormal end.
 void NumberFile::obtain_buffers() {
     if (!out_) {
-        out_.reset(new unsigned char[buffer_size_]);
+        // The output buffer holds the pending characters already translated,
+        // so it has room for all of them being line feeds.
+        out_.reset(new unsigned char[2 * buffer_size_]);
         in_.reset(new unsigned char[buffer_size_]);
     }
 }
 
+// The pending output counts in characters offered (out_chars_), as the
+// stream's contract does; the buffer holds their translated bytes (out_len_).
 bool NumberFile::append(const unsigned char* data, std::size_t size) {
     while (size > 0) {
-        const std::size_t room = buffer_size_ - out_len_;
-        const std::size_t n = std::min(room, size);
-        std::memcpy(out_.get() + out_len_, data, n);
-        out_len_ += n;
+        const std::size_t n = std::min(buffer_size_ - out_chars_, size);
+        out_len_ = static_cast<std::size_t>(translate_out(out_.get() + out_len_, data, n) - out_.get());
+        out_chars_ += n;
         data += n;
         size -= n;
-        if (out_len_ == buffer_size_ && !write_out()) {
+        if (out_chars_ == buffer_size_ && !write_out()) {
             return false;
         }
     }
@@ -121,38 +153,25 @@ void NumberFile::fail_write_out(OsError why) {
         written_ = whole_lines_;
     }
     remember(Step::write, why, cut_back);
-    out_len_ = 0;
+    out_len_ = out_chars_ = 0;
     mode_ = Mode::error;
 }
 
 bool NumberFile::write_out() {
-    unsigned char scratch[scratch_size];
-    std::size_t done = 0;
-    while (done < out_len_) {
-        // Translate as much as the scratch block holds.
-        std::size_t used = 0;
-        while (done < out_len_ && used + 2 <= scratch_size) {
-            const unsigned char byte = out_[done++];
-            if (byte == line_feed) {
-                scratch[used++] = carriage_return;
-            }
-            scratch[used++] = byte;
+    // Offer the pending bytes until every one is taken; a call that takes
+    // nothing is a failure even when the system names no reason.
+    std::size_t offered = 0;
+    while (offered < out_len_) {
+        const IoResult result = file_->write(out_.get() + offered, out_len_ - offered);
+        if (result.failed || result.count == 0) {
+            fail_write_out(result.failed ? result.error : OsError{});
+            return false;
         }
-        // Offer it until every byte is taken; a call that takes nothing is a
-        // failure even when the system names no reason.
-        std::size_t offered = 0;
-        while (offered < used) {
-            const IoResult result = file_->write(scratch + offered, used - offered);
-            if (result.failed || result.count == 0) {
-                fail_write_out(result.failed ? result.error : OsError{});
-                return false;
-            }
-            const std::size_t taken = std::min(result.count, used - offered);
-            offered += taken;
-            written_ += taken;
-        }
+        const std::size_t taken = std::min(result.count, out_len_ - offered);
+        offered += taken;
+        written_ += taken;
     }
-    out_len_ = 0;
+    out_len_ = out_chars_ = 0;
     return true;
 }
 
@@ -174,7 +193,18 @@ void NumberFile::store_entry_text(std::string_view text) {
 }
 
 void NumberFile::end_line() {
-    if (!begin_output() || !append(&line_feed, 1) || !write_out()) {
+    if (!begin_output()) {
+        bad_ = true;
+        return;
+    }
+    // The line end is placed as stored, CR LF, without a pass of the
+    // translation: it is the one line feed of nearly every write-out. At most
+    // buffer_size_ - 1 characters wait, so it always fits, and whether it is
+    // the 4096th or not, everything pending leaves in this one write-out.
+    out_[out_len_++] = carriage_return;
+    out_[out_len_++] = line_feed;
+    ++out_chars_;
+    if (!write_out()) {
         bad_ = true;
         return;
     }
@@ -240,31 +270,42 @@ std::size_t NumberFile::translate_piece(std::size_t n, bool& stopped) {
         stopped = true;
     }
 
+    // Runs between CRs move down with memmove, each CR is decided on its own:
+    // byte by byte this pass was about 12 instructions a byte, a tenth of a
+    // stored number's cost (measured with callgrind).
+    unsigned char* const bytes = in_.get();
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char byte = in_[i];
-        if (byte == carriage_return) {
-            if (i + 1 < n) {
-                if (in_[i + 1] == line_feed) {
+    std::size_t i = 0;
+    for (;;) {
+        const void* found = std::memchr(bytes + i, carriage_return, n - i);
+        const std::size_t at = found != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes) : n;
+        if (kept != i) {
+            std::memmove(bytes + kept, bytes + i, at - i);
+        }
+        kept += at - i;
+        if (found == nullptr) {
+            return kept;
+        }
+        i = at + 1;
+        if (i < n) {
+            if (bytes[i] == line_feed) {
+                continue;
+            }
+        } else {
+            // A CR that ends the piece: look one byte ahead and give it
+            // back, so that a CR LF pair split across pieces is still one
+            // line feed.
+            unsigned char next = 0;
+            const IoResult ahead = file_->read(&next, 1);
+            if (!ahead.failed && ahead.count == 1) {
+                file_->give_back(1);
+                if (next == line_feed) {
                     continue;
-                }
-            } else {
-                // A CR that ends the piece: look one byte ahead and give it
-                // back, so that a CR LF pair split across pieces is still one
-                // line feed.
-                unsigned char next = 0;
-                const IoResult ahead = file_->read(&next, 1);
-                if (!ahead.failed && ahead.count == 1) {
-                    file_->give_back(1);
-                    if (next == line_feed) {
-                        continue;
-                    }
                 }
             }
         }
-        in_[kept++] = byte;
+        bytes[kept++] = carriage_return;
     }
-    return kept;
 }
 
 void NumberFile::close() {

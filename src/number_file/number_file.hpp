@@ -74,6 +74,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "first_error.hpp"
@@ -100,7 +101,9 @@ public:
     };
 
     // Create: a closed stream with no flags and no buffers. `buffer_size`
-    // is the size of each of the two buffers (a parameter only for tests).
+    // is how many characters each of the two buffers holds (a parameter only
+    // for tests); the output buffer keeps its characters as they are stored,
+    // so it takes up to twice as many bytes.
     explicit NumberFile(std::unique_ptr<OsFile> file,
                         std::size_t buffer_size = default_buffer_size);
     NumberFile(const NumberFile&) = delete;
@@ -134,6 +137,17 @@ public:
     // Takes the character that the last peek() returned (precondition: it was
     // not end_of_data).
     void take() { ++in_pos_; }
+
+    // The characters buffered after translation, refilling when none are
+    // left; empty at the end of data (not remembered, as for peek()). For
+    // scans a block at a time: consume() takes characters from its front.
+    std::span<const unsigned char> available() {
+        if (in_pos_ == in_end_ && refill_and_peek() == end_of_data) {
+            return {};
+        }
+        return {in_.get() + in_pos_, in_end_ - in_pos_};
+    }
+    void consume(std::size_t count) { in_pos_ += count; }
 
     bool any_flag() const { return eof_ || fail_ || bad_; }
     // The number reader's: the end of data sets eof (and fail when no number
@@ -175,7 +189,8 @@ private:
 
     std::unique_ptr<unsigned char[]> out_;
     std::unique_ptr<unsigned char[]> in_;
-    std::size_t out_len_ = 0;
+    std::size_t out_len_ = 0;    // bytes in out_, as they go to the file
+    std::size_t out_chars_ = 0;  // characters they were offered as
     std::size_t in_pos_ = 0;
     std::size_t in_end_ = 0;
     // Bytes handed to the file since it was emptied, and how many of them

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace velmor {
@@ -24,7 +25,19 @@ public:
             cut_ = true;
         }
     }
-    // The excerpt in double quotes, escaped, with "..." after a cut.
+    void add(const unsigned char* data, std::size_t size) {
+        const std::size_t n = size < limit - size_ ? size : limit - size_;
+        std::memcpy(bytes_ + size_, data, n);
+        size_ += n;
+        cut_ = cut_ || n < size;
+    }
+    // The most that quote() writes: the quotes, every byte as \xNN, "...".
+    static constexpr std::size_t max_quoted = 2 + 4 * limit + 3;
+
+    // The excerpt in double quotes, escaped, with "..." after a cut: written
+    // at `out` (room for max_quoted bytes), returning the end; as a string;
+    // appended to `text`.
+    char* quote(char* out) const;
     std::string quoted() const;
     void append_quoted(std::string& text) const;
 

@@ -2,6 +2,7 @@
 #include "report/report.hpp"
 
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "report/number_reader.hpp"
@@ -11,29 +12,38 @@ namespace velmor {
 
 namespace {
 
-// Warnings about stored entries. The two texts are kept and reused, so
+// Warnings about stored entries. The text in front is kept and reused, so
 // that a file of a million bad entries does not cost a million allocations
-// (measured: the allocations were a quarter of such a run's instructions).
+// (measured: the allocations were a quarter of such a run's instructions);
+// its "<file> line " is made once.
 class Warnings {
 public:
-    Warnings(Diagnostics& diag, std::string_view file_name) : diag_(diag), file_name_(file_name) {}
-
-    void operator()(const NumberRead& read, std::string_view problem, const Excerpt& excerpt) {
-        what_.assign(file_name_);
+    Warnings(Diagnostics& diag, std::string_view file_name) : diag_(diag), what_(file_name) {
         what_ += " line ";
+        prefix_ = what_.size();
+    }
+
+    // `problem` is one of the texts below, so its length bounds the buffer.
+    template <std::size_t N>
+    void operator()(const NumberRead& read, const char (&problem)[N], const Excerpt& excerpt) {
+        what_.resize(prefix_);
         char digits[24];
         what_.append(digits, std::to_chars(digits, digits + sizeof digits, read.line).ptr);
-        why_.assign(problem);
-        why_ += ": ";
-        excerpt.append_quoted(why_);
-        diag_.warning(what_, why_);
+        // Laid out in one pass on the stack, the excerpt quoted in place:
+        // appending piece by piece to a string was a third of a warning's
+        // instructions (callgrind, on a file of short words).
+        char why[N - 1 + 2 + Excerpt::max_quoted];
+        std::memcpy(why, problem, N - 1);
+        why[N - 1] = ':';
+        why[N] = ' ';
+        const char* const end = excerpt.quote(why + N + 1);
+        diag_.warning(what_, {why, static_cast<std::size_t>(end - why)});
     }
 
 private:
     Diagnostics& diag_;
-    std::string_view file_name_;
     std::string what_;
-    std::string why_;
+    std::size_t prefix_;
 };
 
 }  // namespace

@@ -23,9 +23,9 @@ std::string problem(char mark, const NumberRead& read, const Excerpt& excerpt) {
     return text;
 }
 
-std::vector<std::string> read_all(const std::string& content) {
+std::vector<std::string> read_all(const std::string& content, std::size_t buffer) {
     auto state = std::make_shared<fakes::FakeFileState>();
-    NumberFile file(fakes::make_fake_file(state));
+    NumberFile file(fakes::make_fake_file(state), buffer);
     file.open("velmor.txt");
     state->bytes = content;
     NumberReader reader(file);
@@ -97,8 +97,12 @@ TEST(NumberReader, Table) {
         {std::string("a\0b\r\n", 5), {"?1\"a\\x00b\""}},
         {"1\x1A" "2\r\n", {"1"}},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(read_all(c.content), c.reads) << testing::PrintToString(c.content);
+    // The reader scans the stream's buffer a block at a time: where the
+    // blocks end must never change what it reads.
+    for (const std::size_t buffer : {1, 2, 3, 7, 4096}) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(read_all(c.content, buffer), c.reads) << testing::PrintToString(c.content) << " buffer " << buffer;
+        }
     }
 }
 

@@ -1,16 +1,19 @@
-// Checks the twenty-percent value for every one of the 2^32 inputs against
-// exact integer arithmetic: the float must be the nearest to n / 5, ties to
-// the even significand. Run on demand (label "exhaustive"); it uses every
-// core and prints its time.
+// Checks every one of the 2^32 inputs: the twenty-percent value against
+// exact integer arithmetic (the float must be the nearest to n / 5, ties to
+// the even significand), and the report line, velmor's and the benchmark
+// floor's (bench/floor_format.h), against the C library's "%d  %.6g". Run on
+// demand (label "exhaustive"); it uses every core and prints its time.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
+#include "floor_format.h"
 #include "report/percent.hpp"
 
 namespace {
@@ -58,6 +61,25 @@ bool correctly_rounded(std::int32_t n, float f) {
     return true;
 }
 
+// The report line of n, from velmor and from the floor, each the same as
+// printf's.
+bool lines_agree(std::int32_t n, float value) {
+    char expected[64];
+    const int length = std::snprintf(expected, sizeof expected, "%d  %.6g\n", n, static_cast<double>(value));
+    char line[velmor::max_report_line];
+    const char* end = velmor::format_report_line(line, n);
+    if (end - line != length || std::memcmp(line, expected, static_cast<std::size_t>(length)) != 0) {
+        return false;
+    }
+    char floor_line[64];
+    char* p = floor_int_text(floor_line, n);
+    *p++ = ' ';
+    *p++ = ' ';
+    p = floor_real_text(p, n);
+    *p++ = '\n';
+    return p - floor_line == length && std::memcmp(floor_line, expected, static_cast<std::size_t>(length)) == 0;
+}
+
 }  // namespace
 
 int main() {
@@ -74,7 +96,8 @@ int main() {
             std::uint64_t local = 0;
             for (std::int64_t i = begin; i < end; ++i) {
                 const auto n = static_cast<std::int32_t>(i - (std::int64_t{1} << 31));
-                if (!correctly_rounded(n, velmor::twenty_percent(n))) {
+                const float value = velmor::twenty_percent(n);
+                if (!correctly_rounded(n, value) || !lines_agree(n, value)) {
                     if (local++ == 0) {
                         std::int64_t seen = first_failure.load();
                         while (n < seen && !first_failure.compare_exchange_weak(seen, n)) {

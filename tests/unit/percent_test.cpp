@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -89,6 +91,34 @@ TEST(ReportLine, AgreesWithPrintfOnRandomAndBoundaryInputs) {
         char expected[64];
         std::snprintf(expected, sizeof expected, "%d  %.6g\n", n, static_cast<double>(twenty_percent(n)));
         ASSERT_EQ(report_line(n), expected);
+    }
+}
+
+// The real text of any float, not only of fifths: the fast path's edges
+// (0.125 and 1e9), the values just inside and outside them, and random bit
+// patterns of every magnitude, against printf.
+TEST(RealText, AgreesWithPrintfOnAnyFloat) {
+    std::vector<float> values = {0.125F, 1e9F, 0.0F, -0.0F, 0.1F, 1e-5F, 3.4e38F, 1.17549435e-38F, 999999.5F,
+                                 99999.95F, 9.999995F, 0.9999995F, 1e8F, 5e8F};
+    for (const float edge : {0.125F, 1e9F, 1e6F, 1.0F}) {
+        values.push_back(std::nextafter(edge, 0.0F));
+        values.push_back(std::nextafter(edge, 2e9F));
+    }
+    std::mt19937 random(20261223);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(random());
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value)) {
+            values.push_back(value);
+        }
+    }
+    for (const float value : values) {
+        for (const float signed_value : {value, -value}) {
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%.6g", static_cast<double>(signed_value));
+            ASSERT_EQ(real_text(signed_value), expected) << signed_value;
+        }
     }
 }
 

@@ -82,12 +82,15 @@ TEST(TextOutput, LongTextIsWrittenWhole) {
     for (int i = 0; i < 3000; ++i) {
         text += "x\n";
     }
+    // A run longer than the buffer, and line ends on both sides of it.
+    text += std::string(10000, 'y') + "\n\n";
     out.write(text);
     out.flush();
     std::string expected;
     for (int i = 0; i < 3000; ++i) {
         expected += "x\r\n";
     }
+    expected += std::string(10000, 'y') + "\r\n\r\n";
     EXPECT_EQ(sink.bytes, expected);
 }
 

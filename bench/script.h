@@ -1,0 +1,39 @@
+/* The system-call script that `velmor_floor --record FILE` writes and
+ * `velmor_replay FILE` plays back: one 32-bit word per call, in the order the
+ * calls were made, with the operation in the top four bits and its size (the
+ * bytes asked or written, or the bytes given back) in the low 28. A word
+ * op_repeat repeats the word before it that many more times, so that ten
+ * million equal writes take one word.
+ */
+#ifndef VELMOR_BENCH_SCRIPT_H
+#define VELMOR_BENCH_SCRIPT_H
+
+#include <stdint.h>
+
+enum script_op {
+    op_open_console = 1, /* open("/dev/tty"); closed at op_close_console when it opened */
+    op_open_file,        /* open("velmor.txt", O_RDWR | O_CREAT | O_CLOEXEC) */
+    op_stat_file,        /* fstat(file) */
+    op_stat_input,       /* fstat(0) */
+    op_truncate,         /* ftruncate(file, 0) */
+    op_read_input,       /* read(0, buffer, size) */
+    op_write_file,       /* write(file, buffer, size) */
+    op_seek_start,       /* lseek(file, 0, SEEK_SET) */
+    op_read_file,        /* read(file, buffer, size) */
+    op_give_back,        /* lseek(file, -size, SEEK_CUR) */
+    op_write_output,     /* write(1, buffer, size) */
+    op_write_error,      /* write(2, buffer, size) */
+    op_close_file,       /* close(file) */
+    op_close_console,    /* close(console) */
+    op_repeat            /* the previous word, size more times */
+};
+
+enum { script_size_bits = 28 };
+
+static inline uint32_t script_word(enum script_op op, uint32_t size) {
+    return ((uint32_t)op << script_size_bits) | size;
+}
+static inline enum script_op script_op_of(uint32_t word) { return (enum script_op)(word >> script_size_bits); }
+static inline uint32_t script_size_of(uint32_t word) { return word & ((1u << script_size_bits) - 1); }
+
+#endif
