@@ -90,9 +90,11 @@ TEST(Faults, ClosedStandardStreams) {
         std::string file;
         std::string message;
     } cases[] = {
-        // A closed standard input reads as the end of input, silently; the
-        // number file must not be read as if it were standard input.
-        {"input", Stream::closed, Stream::file, Stream::file, 0, "", ""},
+        // A closed standard input cannot be read: the user must hear so, as
+        // from any failed read. The number file must not be read as if it
+        // were standard input.
+        {"input", Stream::closed, Stream::file, Stream::file, 1, "",
+         "velmor: cannot read standard input: " + reason(EBADF, "Invalid handle") + "\n"},
         // Report lines must never land in the number file.
         {"output", Stream::pipe, Stream::closed, Stream::file, 1, "5\r\n6\r\n",
          "velmor: cannot write standard output: " + reason(EBADF, "Invalid handle") + "\n"},
