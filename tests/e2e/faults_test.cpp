@@ -93,9 +93,10 @@ TEST(Faults, ClosedStandardStreams) {
     } cases[] = {
         // A closed standard input cannot be read: the user must hear so, as
         // from any failed read. The number file must not be read as if it
-        // were standard input.
+        // were standard input. (Wine makes a standard input handle of a
+        // closed descriptor all the same, which fails its reads.)
         {"input", Stream::closed, Stream::file, Stream::file, 1, "",
-         "velmor: cannot read standard input: " + reason(EBADF, "Invalid handle") + "\n"},
+         "velmor: cannot read standard input: " + reason(EBADF, "Invalid function") + "\n"},
         // Report lines must never land in the number file.
         {"output", Stream::pipe, Stream::closed, Stream::file, 1, "5\r\n6\r\n",
          "velmor: cannot write standard output: " + reason(EBADF, "Invalid handle") + "\n"},
@@ -182,12 +183,13 @@ TEST(Faults, StandardStreamThatIsTheNumberFileIsRefused) {
 }
 
 TEST(Faults, StandardInputThatIsADirectoryCannotBeRead) {
-    // The read fails (EISDIR): the input ends, but not silently.
+    // The read fails (EISDIR; under Wine, ERROR_INVALID_FUNCTION): the
+    // input ends, but not silently.
     TempDir dir;
     const Result r = run(dir, {.input_kind = Stream::file, .input_path = "."});
     EXPECT_TRUE(r.exited) << describe(r);
     EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.err, "velmor: cannot read standard input: " + reason(EISDIR, "Access denied") + "\n");
+    EXPECT_EQ(r.err, "velmor: cannot read standard input: " + reason(EISDIR, "Invalid function") + "\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(dir.read("velmor.txt"), "");
 }
