@@ -45,7 +45,7 @@ public:
             identity_ = Identity{file.st_dev, file.st_ino};
         }
         struct stat other {};
-        return ::fstat(descriptor(stream), &other) == 0 && other.st_dev == identity_->device &&
+        return ::fstat(posix::descriptor_of(stream), &other) == 0 && other.st_dev == identity_->device &&
                other.st_ino == identity_->inode;
     }
 
@@ -94,18 +94,6 @@ private:
         dev_t device;
         ino_t inode;
     };
-
-    static int descriptor(StandardStream stream) {
-        switch (stream) {
-        case StandardStream::input:
-            return STDIN_FILENO;
-        case StandardStream::output:
-            return STDOUT_FILENO;
-        case StandardStream::error:
-            return STDERR_FILENO;
-        }
-        return -1;
-    }
 
     int fd_ = -1;
     std::optional<Identity> identity_;

@@ -47,7 +47,7 @@ public:
             identity_ = file;
         }
         // A console or a pipe has no file information; it is never the file.
-        const HANDLE handle = GetStdHandle(standard_handle(stream));
+        const HANDLE handle = GetStdHandle(win32::std_handle_of(stream));
         BY_HANDLE_FILE_INFORMATION other{};
         return win32::usable(handle) && GetFileInformationByHandle(handle, &other) &&
                identity_->dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
@@ -104,18 +104,6 @@ public:
     }
 
 private:
-    static DWORD standard_handle(StandardStream stream) {
-        switch (stream) {
-        case StandardStream::input:
-            return STD_INPUT_HANDLE;
-        case StandardStream::output:
-            return STD_OUTPUT_HANDLE;
-        case StandardStream::error:
-            return STD_ERROR_HANDLE;
-        }
-        return STD_INPUT_HANDLE;
-    }
-
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     std::optional<BY_HANDLE_FILE_INFORMATION> identity_;
 };

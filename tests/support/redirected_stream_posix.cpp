@@ -2,36 +2,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/posix_support.hpp"
 #include "redirected_stream.hpp"
 
 namespace velmor::testing_support {
 
-namespace {
-
-int descriptor(StandardStream stream) {
-    switch (stream) {
-    case StandardStream::input:
-        return STDIN_FILENO;
-    case StandardStream::output:
-        return STDOUT_FILENO;
-    case StandardStream::error:
-        return STDERR_FILENO;
-    }
-    return -1;
-}
-
-}  // namespace
-
 RedirectedStream::RedirectedStream(StandardStream stream, const char* path)
-    : stream_(stream), saved_(::dup(descriptor(stream))) {
+    : stream_(stream), saved_(::dup(posix::descriptor_of(stream))) {
     const int fd = ::open(path, O_RDWR);
-    ::dup2(fd, descriptor(stream_));
+    ::dup2(fd, posix::descriptor_of(stream_));
     ::close(fd);
 }
 
 RedirectedStream::~RedirectedStream() {
     const int saved = static_cast<int>(saved_);
-    ::dup2(saved, descriptor(stream_));
+    ::dup2(saved, posix::descriptor_of(stream_));
     ::close(saved);
 }
 

@@ -4,36 +4,21 @@
 // number and file index as on Windows.
 #include <windows.h>
 
+#include "platform/win32_support.hpp"
 #include "redirected_stream.hpp"
 
 namespace velmor::testing_support {
 
-namespace {
-
-DWORD which(StandardStream stream) {
-    switch (stream) {
-    case StandardStream::input:
-        return STD_INPUT_HANDLE;
-    case StandardStream::output:
-        return STD_OUTPUT_HANDLE;
-    case StandardStream::error:
-        return STD_ERROR_HANDLE;
-    }
-    return STD_INPUT_HANDLE;
-}
-
-}  // namespace
-
 RedirectedStream::RedirectedStream(StandardStream stream, const char* path)
-    : stream_(stream), saved_(reinterpret_cast<std::intptr_t>(GetStdHandle(which(stream)))) {
+    : stream_(stream), saved_(reinterpret_cast<std::intptr_t>(GetStdHandle(win32::std_handle_of(stream)))) {
     const HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    SetStdHandle(which(stream_), file);
+    SetStdHandle(win32::std_handle_of(stream_), file);
 }
 
 RedirectedStream::~RedirectedStream() {
-    const HANDLE file = GetStdHandle(which(stream_));
-    SetStdHandle(which(stream_), reinterpret_cast<HANDLE>(saved_));
+    const HANDLE file = GetStdHandle(win32::std_handle_of(stream_));
+    SetStdHandle(win32::std_handle_of(stream_), reinterpret_cast<HANDLE>(saved_));
     if (file != INVALID_HANDLE_VALUE && file != nullptr) {
         CloseHandle(file);
     }
