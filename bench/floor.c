@@ -6,7 +6,8 @@
  *
  *   open /dev/tty (velmor's console device; closed again at the end, the
  *   floor never waits for a key), open velmor.txt, fstat it and standard
- *   input (velmor refuses to empty the file it reads), ftruncate, standard
+ *   input, output and error (velmor refuses to empty the file when one of
+ *   them is that file), ftruncate, standard
  *   input in 4096-byte reads; each entry held whole in memory until it ends
  *   and then written in one write (4096-byte pieces for longer entries);
  *   lseek to byte 0; the file read back in 4096-byte pieces, with the
@@ -405,11 +406,13 @@ int main(int argc, char **argv) {
     }
     record(op_stat_file, 0);
     if (fstat(file, &file_status) == 0) {
-        record(op_stat_input, 0);
-        if (fstat(0, &input_status) == 0 && file_status.st_dev == input_status.st_dev &&
-            file_status.st_ino == input_status.st_ino) {
-            fputs("floor: standard input is velmor.txt\n", stderr);
-            return 1;
+        for (int stream = 0; stream <= 2; ++stream) {
+            record(op_stat_stream, (uint32_t)stream);
+            if (fstat(stream, &input_status) == 0 && file_status.st_dev == input_status.st_dev &&
+                file_status.st_ino == input_status.st_ino) {
+                fputs("floor: a standard stream is velmor.txt\n", stderr);
+                return 1;
+            }
         }
     }
     record(op_truncate, 0);

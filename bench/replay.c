@@ -35,7 +35,7 @@ static void play(uint32_t word) {
     case op_open_console: console = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); break;
     case op_open_file: file = open("velmor.txt", O_RDWR | O_CREAT | O_CLOEXEC, 0666); break;
     case op_stat_file: fstat(file, &status); break;
-    case op_stat_input: fstat(0, &status); break;
+    case op_stat_stream: fstat((int)size, &status); break;
     case op_truncate: (void)!ftruncate(file, 0); break;
     case op_read_input: (void)!read(0, bytes, size); break;
     case op_write_file: (void)!write(file, bytes, size); break;

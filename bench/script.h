@@ -14,7 +14,7 @@ enum script_op {
     op_open_console = 1, /* open("/dev/tty"); closed at op_close_console when it opened */
     op_open_file,        /* open("velmor.txt", O_RDWR | O_CREAT | O_CLOEXEC) */
     op_stat_file,        /* fstat(file) */
-    op_stat_input,       /* fstat(0) */
+    op_stat_stream,      /* fstat(size): standard input, output or error */
     op_truncate,         /* ftruncate(file, 0) */
     op_read_input,       /* read(0, buffer, size) */
     op_write_file,       /* write(file, buffer, size) */

@@ -87,6 +87,12 @@ void Diagnostics::report_failure(TextOutput& output, std::string_view stream_nam
     }
 }
 
+void Diagnostics::report_failure(TextInput& input, std::string_view stream_name) {
+    if (const auto why = input.take_error()) {
+        error("read", stream_name, *why);
+    }
+}
+
 void Diagnostics::error(std::string_view what, std::string_view why) {
     failed_ = true;
     emit(what, why);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/standard_streams.hpp"
+#include "console/text_input.hpp"
 #include "console/text_output.hpp"
 #include "number_file/number_file.hpp"
 #include "os_error.hpp"
@@ -27,6 +28,7 @@ public:
     // comes as soon as the failure happens, and once.
     void report_failure(NumberFile& file, std::string_view file_name);
     void report_failure(TextOutput& output, std::string_view stream_name);
+    void report_failure(TextInput& input, std::string_view stream_name);
     // A failure that the program itself finds, with its own reason.
     void error(std::string_view what, std::string_view why);
     // A remark about the data that changes nothing in the outcome.

@@ -1,13 +1,18 @@
 // The run sequence. Failures of the number file and of standard output are
 // reported as they happen and turn the status to 1, but never stop the run:
 // input is still read to its end and the key wait still takes place. Two
-// things end a run early: standard input that is the number file itself
+// things end a run early: a standard stream that is the number file itself
 // (status 1, nothing read, the file untouched, the key wait still held), and
-// memory exhaustion, with the abnormal-end message.
+// memory exhaustion, with the abnormal-end message. A failed read of standard
+// input ends the input like its end, but is reported.
 #include "driver.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "capture.hpp"
@@ -21,6 +26,30 @@ namespace velmor {
 
 namespace {
 
+// A stream's name as the messages use it.
+std::string_view name_of(StandardStream stream) {
+    switch (stream) {
+    case StandardStream::input:
+        return "standard input";
+    case StandardStream::output:
+        return "standard output";
+    case StandardStream::error:
+        return "standard error";
+    }
+    return "a standard stream";
+}
+
+// The first standard stream that is the open number file.
+std::optional<StandardStream> stream_that_is(const NumberFile& file) {
+    constexpr StandardStream streams[] = {StandardStream::input, StandardStream::output, StandardStream::error};
+    const auto* const found = std::find_if(std::begin(streams), std::end(streams),
+                                           [&](StandardStream s) { return file.is_same_file_as(s); });
+    if (found == std::end(streams)) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
 // Everything up to and including the key wait. The stream is made before
 // the current entry and released after it; unwinding keeps that order, so an
 // abnormal end still writes out and closes the file.
@@ -29,12 +58,15 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     std::string entry;
 
     // Emptying the file that standard input reads would lose the entries of
-    // the last run and then read nothing: such a run stops before it, with
-    // the file untouched.
+    // the last run and then read nothing; a file that standard output or
+    // error writes would be read back with the report and warnings in it,
+    // each read adding more, until the disk is full. Such a run stops before
+    // the emptying, with the file untouched (but for the message itself when
+    // the user sent standard error there).
     file.open_unemptied(number_file_name);
     diag.report_failure(file, number_file_name);
-    if (file.is_standard_input()) {
-        diag.error(number_file_name, "standard input is this file; it was left unchanged");
+    if (const auto stream = stream_that_is(file)) {
+        diag.error(number_file_name, std::string(name_of(*stream)) + " is this file; it was left unchanged");
         file.close();
         diag.report_failure(file, number_file_name);
         env.console.wait_for_key();
@@ -45,6 +77,7 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
 
     TextInput input(env.input);
     capture(input, file, entry, diag, number_file_name);
+    diag.report_failure(input, name_of(StandardStream::input));
 
     file.rewind();
     diag.report_failure(file, number_file_name);

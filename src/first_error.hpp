@@ -1,7 +1,8 @@
 // The first failure of a stream's life, kept until it is handed out, once.
-// Both streams that can fail on the operating system (the number file and
-// standard output) keep their failures this way: a later failure of the same
-// stream follows from the first, so reporting it too would only repeat it.
+// Every stream that can fail on the operating system (the number file,
+// standard input and standard output) keeps its failures this way: a later
+// failure of the same stream follows from the first, so reporting it too
+// would only repeat it.
 #pragma once
 
 #include <optional>

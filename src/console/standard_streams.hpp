@@ -9,6 +9,9 @@
 
 namespace velmor {
 
+// The three standard streams, to name one of them in a question about it.
+enum class StandardStream { input, output, error };
+
 class ByteSource {
 public:
     ByteSource() = default;
@@ -16,7 +19,8 @@ public:
     ByteSource& operator=(const ByteSource&) = delete;
     virtual ~ByteSource() = default;
     // One read call; 0 bytes is the end of input. Interrupted calls are
-    // retried inside.
+    // retried inside, and so are calls that would block: a read only fails
+    // for good.
     virtual IoResult read(unsigned char* data, std::size_t size) = 0;
 };
 

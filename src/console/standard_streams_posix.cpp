@@ -1,6 +1,10 @@
 // Standard input, output and error as descriptors 0, 1 and 2. A stream that
 // was closed at start simply fails its calls (EBADF): nothing is opened in
-// its place, so a failed write of standard output is seen and reported.
+// its place, so a failed read or write is seen and reported. A standard
+// input left non-blocking by the parent (O_NONBLOCK is shared by every
+// process on the same pipe or terminal, so the program must not change it)
+// is waited on with poll(2) instead: EAGAIN is never the end of the input.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +20,17 @@ class DescriptorSource final : public ByteSource {
 public:
     explicit DescriptorSource(int fd) : fd_(fd) {}
     IoResult read(unsigned char* data, std::size_t size) override {
-        return posix::read_fd(fd_, data, size);
+        for (;;) {
+            const IoResult result = posix::read_fd(fd_, data, size);
+            if (!result.failed || (result.error.code != EAGAIN && result.error.code != EWOULDBLOCK)) {
+                return result;
+            }
+            // Input, a hang-up or an error: each makes the next read say so.
+            struct pollfd ready {fd_, POLLIN, 0};
+            if (posix::retry_on_interrupt([&] { return ::poll(&ready, 1, -1); }) < 0) {
+                return IoResult::failure(OsError{errno});
+            }
+        }
     }
 
 private:

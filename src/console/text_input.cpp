@@ -34,6 +34,10 @@ std::span<const unsigned char> TextInput::refill() {
     // A block of nothing but CRs translates to nothing; read on.
     while (!ended_ && end_ == 0) {
         const IoResult result = source_.read(buffer_.get(), block_size_);
+        if (result.failed) {
+            // The end of the input too, but one the user must hear about.
+            error_.keep(result.error);
+        }
         if (result.failed || result.count == 0) {
             ended_ = true;
             break;

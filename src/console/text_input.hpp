@@ -1,14 +1,18 @@
 // Standard input as text: bytes arrive from the operating system in blocks
 // and are translated in place. Every CR is dropped wherever it stands, the
 // first 0x1A ends the input for good, and a read of 0 bytes or a failed read
-// is the end of input as well.
+// is the end of input as well; a failed read is kept for the caller to
+// report.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "console/standard_streams.hpp"
+#include "first_error.hpp"
+#include "os_error.hpp"
 
 namespace velmor {
 
@@ -32,6 +36,8 @@ public:
     bool fail() const { return fail_; }
     void set_eof() { eof_ = true; }
     void set_fail() { fail_ = true; }
+    // The read failure that ended the input, handed out once.
+    std::optional<OsError> take_error() { return error_.take(); }
 
 private:
     std::span<const unsigned char> refill();
@@ -44,6 +50,7 @@ private:
     bool ended_ = false;  // the translation has met the end of input
     bool eof_ = false;
     bool fail_ = false;
+    FirstError<OsError> error_;
 };
 
 // The pure part of the translation, for one block: drops every CR, stops at

@@ -118,8 +118,10 @@ public:
     void open(const char* name);
     void open_unemptied(const char* name);
     void empty();
-    // Whether the open file is the one standard input reads.
-    bool is_standard_input() const { return mode_ != Mode::closed && file_->is_standard_input(); }
+    // Whether the open file is the one `stream` reads or writes.
+    bool is_same_file_as(StandardStream stream) const {
+        return mode_ != Mode::closed && file_->is_same_file_as(stream);
+    }
     void store_entry_text(std::string_view text);
     void end_line();
     void rewind();

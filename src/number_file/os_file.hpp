@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "console/standard_streams.hpp"
 #include "os_error.hpp"
 
 namespace velmor {
@@ -24,10 +25,10 @@ public:
     // content until empty(). On failure nothing stays open.
     virtual std::optional<OsError> open(const char* name) = 0;
 
-    // Whether the open file is the one standard input reads (the same file
-    // also through a hard or symbolic link). False when standard input is
-    // not a file or cannot be asked.
-    virtual bool is_standard_input() = 0;
+    // Whether the open file is the one `stream` reads or writes (the same
+    // file also through a hard or symbolic link). False when the stream is
+    // not a file, is closed or cannot be asked.
+    virtual bool is_same_file_as(StandardStream stream) = 0;
 
     // Empties the open file in place (never removed and created anew), with
     // the position at byte 0.

@@ -1,13 +1,14 @@
 // The number file over POSIX descriptors: open(2) with O_CREAT and then
 // ftruncate(2) empties the file in place (never unlink and create), so links,
 // ownership and permissions of an existing file survive. A file is the one
-// standard input reads when both have the same device and inode.
+// a standard stream reads or writes when both have the same device and inode.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "number_file/os_file.hpp"
 #include "platform/posix_support.hpp"
@@ -33,11 +34,19 @@ public:
         return std::nullopt;
     }
 
-    bool is_standard_input() override {
-        struct stat file {};
-        struct stat input {};
-        return ::fstat(fd_, &file) == 0 && ::fstat(STDIN_FILENO, &input) == 0 && file.st_dev == input.st_dev &&
-               file.st_ino == input.st_ino;
+    bool is_same_file_as(StandardStream stream) override {
+        // The file's own identity cannot change while it is open: asked once
+        // for all three streams.
+        if (!identity_) {
+            struct stat file {};
+            if (::fstat(fd_, &file) != 0) {
+                return false;
+            }
+            identity_ = Identity{file.st_dev, file.st_ino};
+        }
+        struct stat other {};
+        return ::fstat(posix::descriptor_of(stream), &other) == 0 && other.st_dev == identity_->device &&
+               other.st_ino == identity_->inode;
     }
 
     std::optional<OsError> empty() override { return cut_back(0); }
@@ -71,6 +80,7 @@ public:
     std::optional<OsError> close() override {
         const int fd = fd_;
         fd_ = -1;
+        identity_.reset();
         // EINTR from close(2) still releases the descriptor on Linux and the
         // BSDs; retrying could close a descriptor opened meanwhile.
         if (::close(fd) != 0 && errno != EINTR) {
@@ -80,7 +90,13 @@ public:
     }
 
 private:
+    struct Identity {
+        dev_t device;
+        ino_t inode;
+    };
+
     int fd_ = -1;
+    std::optional<Identity> identity_;
 };
 
 }  // namespace

@@ -3,9 +3,11 @@
 // create), so its attributes and links survive; the sharing mode lets other
 // processes read and write it while it is open, but not delete or rename it.
 // The handle is not inheritable and is never a standard handle. A file is
-// the one standard input reads when both have the same volume serial number
-// and file index.
+// the one a standard handle reads or writes when both have the same volume
+// serial number and file index.
 #include <windows.h>
+
+#include <optional>
 
 #include "number_file/os_file.hpp"
 #include "platform/win32_support.hpp"
@@ -34,15 +36,22 @@ public:
         return std::nullopt;
     }
 
-    bool is_standard_input() override {
+    bool is_same_file_as(StandardStream stream) override {
+        // The file's own identity cannot change while it is open: asked once
+        // for all three handles.
+        if (!identity_) {
+            BY_HANDLE_FILE_INFORMATION file{};
+            if (!GetFileInformationByHandle(handle_, &file)) {
+                return false;
+            }
+            identity_ = file;
+        }
         // A console or a pipe has no file information; it is never the file.
-        const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-        BY_HANDLE_FILE_INFORMATION file{};
+        const HANDLE handle = GetStdHandle(win32::std_handle_of(stream));
         BY_HANDLE_FILE_INFORMATION other{};
-        return win32::usable(input) && GetFileInformationByHandle(handle_, &file) &&
-               GetFileInformationByHandle(input, &other) &&
-               file.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
-               file.nFileIndexHigh == other.nFileIndexHigh && file.nFileIndexLow == other.nFileIndexLow;
+        return win32::usable(handle) && GetFileInformationByHandle(handle, &other) &&
+               identity_->dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+               identity_->nFileIndexHigh == other.nFileIndexHigh && identity_->nFileIndexLow == other.nFileIndexLow;
     }
 
     std::optional<OsError> empty() override { return cut_back(0); }
@@ -87,6 +96,7 @@ public:
     std::optional<OsError> close() override {
         const HANDLE handle = handle_;
         handle_ = INVALID_HANDLE_VALUE;
+        identity_.reset();
         if (!CloseHandle(handle)) {
             return last_error();
         }
@@ -95,6 +105,7 @@ public:
 
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
+    std::optional<BY_HANDLE_FILE_INFORMATION> identity_;
 };
 
 }  // namespace

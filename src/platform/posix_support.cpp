@@ -17,6 +17,18 @@ IoResult outcome(ssize_t n) {
 
 }  // namespace
 
+int descriptor_of(StandardStream stream) {
+    switch (stream) {
+    case StandardStream::input:
+        return STDIN_FILENO;
+    case StandardStream::output:
+        return STDOUT_FILENO;
+    case StandardStream::error:
+        return STDERR_FILENO;
+    }
+    return -1;
+}
+
 IoResult read_fd(int fd, unsigned char* data, std::size_t size) {
     return outcome(retry_on_interrupt([&] { return ::read(fd, data, size); }));
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "console/standard_streams.hpp"
 #include "os_error.hpp"
 
 namespace velmor::posix {
@@ -23,6 +24,9 @@ auto retry_on_interrupt(Call call) {
         }
     }
 }
+
+// The descriptor of a standard stream: 0, 1 or 2.
+int descriptor_of(StandardStream stream);
 
 // One read(2) or write(2).
 IoResult read_fd(int fd, unsigned char* data, std::size_t size);

@@ -7,6 +7,18 @@ namespace velmor::win32 {
 
 DWORD call_size(std::size_t size) { return static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD)); }
 
+DWORD std_handle_of(StandardStream stream) {
+    switch (stream) {
+    case StandardStream::input:
+        return STD_INPUT_HANDLE;
+    case StandardStream::output:
+        return STD_OUTPUT_HANDLE;
+    case StandardStream::error:
+        return STD_ERROR_HANDLE;
+    }
+    return STD_INPUT_HANDLE;
+}
+
 OsError last_error() { return OsError{static_cast<int>(GetLastError())}; }
 
 bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }

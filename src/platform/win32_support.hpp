@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "console/standard_streams.hpp"
 #include "os_error.hpp"
 
 namespace velmor::win32 {
@@ -13,6 +14,9 @@ namespace velmor::win32 {
 // The count for one ReadFile or WriteFile call, which takes a DWORD: a
 // larger request moves in several calls, each a short count.
 DWORD call_size(std::size_t size);
+
+// The GetStdHandle / SetStdHandle name of a standard stream.
+DWORD std_handle_of(StandardStream stream);
 
 // GetLastError() of this thread.
 OsError last_error();

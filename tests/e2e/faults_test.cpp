@@ -1,10 +1,11 @@
 // Faults from outside: a number file that cannot be opened, emptied or
-// written, a file-size limit, standard input that is the number file itself,
-// standard streams that are closed, full or a pipe without a reader. Each
-// failure gives one message naming the step, the file or stream and the
-// reason, and status 1; the run still reads its input to the end (but for
-// the number file as standard input, which is refused before anything is
-// read or changed), and the file holds only whole lines.
+// written, a file-size limit, a standard stream that is the number file
+// itself, standard input that cannot be read, standard streams that are
+// closed, full or a pipe without a reader. Each failure gives one message
+// naming the step, the file or stream and the reason, and status 1; the run
+// still reads its input to the end (but for the number file as a standard
+// stream, which is refused before anything is read or changed), and the file
+// holds only whole lines.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -90,9 +91,12 @@ TEST(Faults, ClosedStandardStreams) {
         std::string file;
         std::string message;
     } cases[] = {
-        // A closed standard input reads as the end of input, silently; the
-        // number file must not be read as if it were standard input.
-        {"input", Stream::closed, Stream::file, Stream::file, 0, "", ""},
+        // A closed standard input cannot be read: the user must hear so, as
+        // from any failed read. The number file must not be read as if it
+        // were standard input. (Wine makes a standard input handle of a
+        // closed descriptor all the same, which fails its reads.)
+        {"input", Stream::closed, Stream::file, Stream::file, 1, "",
+         "velmor: cannot read standard input: " + reason(EBADF, "Invalid function") + "\n"},
         // Report lines must never land in the number file.
         {"output", Stream::pipe, Stream::closed, Stream::file, 1, "5\r\n6\r\n",
          "velmor: cannot write standard output: " + reason(EBADF, "Invalid handle") + "\n"},
@@ -109,36 +113,85 @@ TEST(Faults, ClosedStandardStreams) {
     }
 }
 
-TEST(Faults, StandardInputThatIsTheNumberFileIsRefused) {
+TEST(Faults, StandardStreamThatIsTheNumberFileIsRefused) {
     if (under_runner()) {
         // Wine gives a handle made from an inherited Unix descriptor no
         // volume serial number (GetFileInformationByHandle fails on it with
         // ERROR_INVALID_HANDLE), so the Windows build cannot tell there that
-        // standard input is the file; Windows itself gives one to every file.
-        GTEST_SKIP() << "under " << *runner() << ", standard input redirected from a file has no volume serial number";
+        // a standard stream is the file; Windows itself gives one to every file.
+        GTEST_SKIP() << "under " << *runner() << ", a standard stream redirected to a file has no volume serial number";
     }
-    // Emptying the file would lose the last run's entries and then read
-    // nothing. The same file is the same file through any link.
+    // Standard input would read an emptied file, losing the last run's
+    // entries; standard output or error would put the report or the
+    // warnings into the file while it is read back, each read adding more,
+    // until the disk is full. The same file is the same file through any
+    // link. Standard output and error are opened as the shell's > (emptied
+    // by the shell) or >> (appended to); the program itself adds nothing,
+    // but for its message when standard error is the file.
     const std::string entries = "5\r\n6\r\n";
+    const auto message = [](const char* stream) {
+        return std::string("velmor: velmor.txt: ") + stream + " is this file; it was left unchanged\n";
+    };
+    enum Which { input, output, error, output_and_error };
     const struct {
         const char* name;
-        const char* input;
+        Which which;
+        const char* path;
+        bool append;
+        std::string file;  // the file's bytes afterwards
+        std::string err;   // standard error, when it is not the file
     } cases[] = {
-        {"the file itself", "velmor.txt"},
-        {"a hard link", "hard-link"},
-        {"a symbolic link", "symbolic-link"},
+        {"< velmor.txt", input, "velmor.txt", false, entries, message("standard input")},
+        {"< hard link", input, "hard-link", false, entries, message("standard input")},
+        {"< symbolic link", input, "symbolic-link", false, entries, message("standard input")},
+        {"> velmor.txt", output, "velmor.txt", false, "", message("standard output")},
+        {">> velmor.txt", output, "velmor.txt", true, entries, message("standard output")},
+        {">> hard link", output, "hard-link", true, entries, message("standard output")},
+        {">> symbolic link", output, "symbolic-link", true, entries, message("standard output")},
+        {"2> velmor.txt", error, "velmor.txt", false, message("standard error"), ""},
+        {"2>> velmor.txt", error, "velmor.txt", true, entries + message("standard error"), ""},
+        {"2>> symbolic link", error, "symbolic-link", true, entries + message("standard error"), ""},
+        {">> velmor.txt 2>&1", output_and_error, "velmor.txt", true, entries + message("standard output"), ""},
     };
     for (const auto& c : cases) {
         TempDir dir;
         dir.write("velmor.txt", entries);
         std::filesystem::create_hard_link(dir / "velmor.txt", dir / "hard-link");
         std::filesystem::create_symlink("velmor.txt", dir / "symbolic-link");
-        const Result r = run(dir, {.input_kind = Stream::file, .input_path = c.input});
+        Options options{.input = "abc 7 8\n", .append = c.append};
+        // A run that feeds on its own output meets this bound at once.
+        options.limits.file_size = 1 << 16;
+        if (c.which == input) {
+            options.input_kind = Stream::file;
+            options.input_path = c.path;
+        }
+        if (c.which == output || c.which == output_and_error) {
+            options.output_path = c.path;
+        }
+        if (c.which == error || c.which == output_and_error) {
+            options.error_path = c.path;
+        }
+        const Result r = run(dir, options);
+        EXPECT_TRUE(r.exited) << c.name << ": " << describe(r);
         EXPECT_EQ(r.status, 1) << c.name << ": " << describe(r);
-        EXPECT_EQ(r.err, "velmor: velmor.txt: standard input is this file; it was left unchanged\n") << c.name;
-        EXPECT_EQ(r.out, "") << c.name;
-        EXPECT_EQ(dir.read("velmor.txt"), entries) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        if (c.which != output && c.which != output_and_error) {
+            EXPECT_EQ(r.out, "") << c.name;
+        }
+        EXPECT_EQ(dir.read("velmor.txt"), c.file) << c.name;
     }
+}
+
+TEST(Faults, StandardInputThatIsADirectoryCannotBeRead) {
+    // The read fails (EISDIR; under Wine, ERROR_INVALID_FUNCTION): the
+    // input ends, but not silently.
+    TempDir dir;
+    const Result r = run(dir, {.input_kind = Stream::file, .input_path = "."});
+    EXPECT_TRUE(r.exited) << describe(r);
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_EQ(r.err, "velmor: cannot read standard input: " + reason(EISDIR, "Invalid function") + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.read("velmor.txt"), "");
 }
 
 TEST(Faults, StandardOutputOnAFullDevice) {

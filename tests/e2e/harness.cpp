@@ -183,12 +183,17 @@ void enter_session(const TempDir& dir, const Options& options) {
 void place_descriptors(const TempDir& dir, const Options& options, ChildPipes pipes) {
     const std::string out_path = options.output_path.empty() ? (dir.path() / "stdout").string()
                                                               : options.output_path;
-    const std::string err_path = (dir.path() / "stderr").string();
+    const std::string err_path = options.error_path.empty() ? (dir.path() / "stderr").string()
+                                                            : options.error_path;
+    const int file_flags = O_WRONLY | O_CREAT | (options.append ? O_APPEND : O_TRUNC);
     int in_fd = -1;
     if (options.input_from_terminal) {
         in_fd = fcntl(options.terminal, F_DUPFD, 20);
     } else if (options.input_kind == Stream::pipe) {
         in_fd = fcntl(pipes.input, F_DUPFD, 20);
+        if (options.nonblocking_input) {
+            fcntl(in_fd, F_SETFL, fcntl(in_fd, F_GETFL) | O_NONBLOCK);
+        }
     } else if (options.input_kind == Stream::file) {
         in_fd = open_high(options.input_path.empty() ? "/dev/null" : options.input_path.c_str(), O_RDONLY);
     }
@@ -196,13 +201,13 @@ void place_descriptors(const TempDir& dir, const Options& options, ChildPipes pi
     if (options.output_kind == Stream::broken_pipe) {
         out_fd = fcntl(pipes.broken_pipe, F_DUPFD, 20);
     } else if (options.output_kind != Stream::closed) {
-        out_fd = open_high(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        out_fd = open_high(out_path.c_str(), file_flags);
     }
     int err_fd = -1;
     if (options.error_to_terminal) {
         err_fd = fcntl(options.terminal, F_DUPFD, 20);
     } else if (options.error_kind != Stream::closed) {
-        err_fd = open_high(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        err_fd = open_high(err_path.c_str(), file_flags);
     }
     const int targets[3] = {in_fd, out_fd, err_fd};
     for (int i = 0; i < 3; ++i) {
@@ -466,7 +471,7 @@ Result Process::wait() {
     if (options_.output_kind == Stream::file && options_.output_path.empty()) {
         result.out = dir_.read("stdout");
     }
-    if (options_.error_kind == Stream::file && !options_.error_to_terminal) {
+    if (options_.error_kind == Stream::file && options_.error_path.empty() && !options_.error_to_terminal) {
         result.err = dir_.read("stderr");
     }
     result_ = result;

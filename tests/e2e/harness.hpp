@@ -59,6 +59,13 @@ struct Options {
     Stream output_kind = Stream::file;  // file: "stdout" in the directory
     std::string output_path;  // with Stream::file, another path (such as /dev/full)
     Stream error_kind = Stream::file;   // file: "stderr" in the directory
+    std::string error_path;  // with Stream::file, another path (such as "velmor.txt")
+    // Standard output and error files opened for appending, as the shell's
+    // >> does, instead of emptied as > does.
+    bool append = false;
+    // Standard input's pipe set non-blocking (O_NONBLOCK), as a parent may
+    // leave it.
+    bool nonblocking_input = false;
     std::vector<std::string> args;
     Limits limits;
     std::chrono::milliseconds timeout{20000};

@@ -87,6 +87,22 @@ TEST(Pipes, EveryEntryIsOnDiskWhileInputIsStillOpen) {
     EXPECT_EQ(r.out, "1  0.2\r\n2  0.4\r\n-3  -0.6\r\n");
 }
 
+TEST(Pipes, NonBlockingStandardInputWaitsForMore) {
+    // A parent may leave O_NONBLOCK on the pipe: a read that would block is
+    // not the end of input, so the entries typed after a pause are stored.
+    TempDir dir;
+    Process process(dir, {.nonblocking_input = true});
+    process.send("1 2 ");
+    EXPECT_TRUE(eventually([&] { return dir.read("velmor.txt") == "1\r\n2\r\n"; }));
+    process.send("3 4\n");
+    process.close_input();
+    const Result r = process.wait();
+    EXPECT_EQ(r.status, 0) << describe(r);
+    EXPECT_EQ(dir.read("velmor.txt"), "1\r\n2\r\n3\r\n4\r\n");
+    EXPECT_EQ(r.out, "1  0.2\r\n2  0.4\r\n3  0.6\r\n4  0.8\r\n");
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(Pipes, StandardInputFromAnEmptyFile) {
     TempDir dir;
     const Result r = run(dir, {.input_kind = Stream::file});

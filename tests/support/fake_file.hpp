@@ -1,7 +1,7 @@
 // An in-memory stand-in for the operating system's file, for the number file
 // stream's tests: it records every call and can be told to take short counts,
 // accept nothing, fail (the cut back included), deliver reads in small
-// pieces, or be the file that standard input reads.
+// pieces, or be the file that a standard stream reads or writes.
 #pragma once
 
 #include <algorithm>
@@ -36,7 +36,7 @@ struct FakeFileState {
     std::optional<OsError> open_error;
     std::optional<OsError> empty_error;
     std::optional<OsError> cut_error;
-    bool is_standard_input = false;
+    std::vector<StandardStream> same_as;  // the standard streams that are this file
     std::optional<OsError> seek_error;
     std::optional<OsError> close_error;
     std::optional<OsError> read_error;
@@ -60,7 +60,9 @@ public:
         return std::nullopt;
     }
 
-    bool is_standard_input() override { return state_->is_standard_input; }
+    bool is_same_file_as(StandardStream stream) override {
+        return std::find(state_->same_as.begin(), state_->same_as.end(), stream) != state_->same_as.end();
+    }
 
     std::optional<OsError> empty() override {
         if (state_->empty_error) {

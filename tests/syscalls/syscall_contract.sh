@@ -5,9 +5,9 @@
 # standard error per warning), standard input and the number file read in
 # 4096-byte requests (besides the one-byte look-ahead after a CR that ends a
 # piece, which is given back at once), one lseek to rewind and none per
-# entry, no fsync of the file, and the check that standard input is not the
+# entry, no fsync of the file, and the check that no standard stream is the
 # file itself done once, before the file is emptied: one fstat of the file
-# and one of standard input, then one ftruncate.
+# and one each of standard input, output and error, then one ftruncate.
 #
 # usage: syscall_contract.sh VELMOR [STRACE]   (exit 77: skipped)
 set -euo pipefail
@@ -78,21 +78,21 @@ check() {
       if (name == "lseek" && fd == file) seeks++
       is_stat = name == "fstat" || name == "newfstatat" || name == "statx"
       if (file != "" && is_stat && fd == file) { file_stats++; if (!emptied) stats_before_empty++ }
-      if (file != "" && is_stat && fd == 0) { input_stats++; if (!emptied) stats_before_empty++ }
+      if (file != "" && is_stat && fd >= 0 && fd <= 2) { stream_stats[fd]++; if (!emptied) stats_before_empty++ }
       if (file != "" && name == "ftruncate" && fd == file) { truncates++; emptied = 1 }
       if (name == "write" && fd == file && !emptied) early_writes++
       if ((name == "fsync" || name == "fdatasync") && fd == file && file != "") syncs++
       if (name == "close" && fd == file) file = ""
     }
     END {
-      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes, odd_stdin_reads,
-        pieces, lookaheads, odd_file_reads, bad_lookahead, seeks, file_stats, input_stats, stats_before_empty,
-        truncates, early_writes, syncs
+      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
+        odd_stdin_reads, pieces, lookaheads, odd_file_reads, bad_lookahead, seeks, file_stats, stream_stats[0],
+        stream_stats[1], stream_stats[2], stats_before_empty, truncates, early_writes, syncs
     }' trace)"
   local file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks
-  local file_stats input_stats stats_before_empty truncates early_writes syncs
+  local file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs
   read -r file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks \
-    file_stats input_stats stats_before_empty truncates early_writes syncs <<<"$counts"
+    file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs <<<"$counts"
 
   local problems=()
   [ "$status" = 0 ] || problems+=("exit status $status")
@@ -108,7 +108,9 @@ check() {
   [ "$syncs" = 0 ] || problems+=("$syncs fsync calls on velmor.txt")
   [ "$file_stats" = 1 ] || problems+=("$file_stats fstat calls on velmor.txt, expected 1")
   [ "$input_stats" = 1 ] || problems+=("$input_stats fstat calls on standard input, expected 1")
-  [ "$stats_before_empty" = 2 ] || problems+=("the same-file check does not come before the emptying")
+  [ "$output_stats" = 1 ] || problems+=("$output_stats fstat calls on standard output, expected 1")
+  [ "$error_stats" = 1 ] || problems+=("$error_stats fstat calls on standard error, expected 1")
+  [ "$stats_before_empty" = 4 ] || problems+=("the same-file check does not come before the emptying")
   [ "$truncates" = 1 ] || problems+=("$truncates ftruncate calls on velmor.txt, expected 1 (the emptying)")
   [ "$early_writes" = 0 ] || problems+=("$early_writes writes of velmor.txt before it was emptied")
   if [ "$exact" = yes ]; then

@@ -87,6 +87,8 @@ TEST(Capture, LongEntryIsNotSplitWhereverBlocksEnd) {
 }
 
 TEST(Capture, FailedReadEndsInputWithoutAWord) {
+    // The capture phase only ends; the driver reports the kept read failure
+    // (tests/unit/driver_test.cpp).
     StringSource source("4 5");
     source.fail_at_end();
     const CaptureRun r = capture_from(source, std::make_shared<FakeFileState>());

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "counting_console.hpp"
 #include "fake_file.hpp"
@@ -128,19 +129,64 @@ TEST(Run, EachFailureOfTheFileNamesItsStepAndNoReportFollows) {
     }
 }
 
-TEST(Run, StandardInputThatIsTheFileLeavesItUnchanged) {
-    auto state = std::make_shared<FakeFileState>();
-    state->bytes = "5\r\n6\r\n";
-    state->is_standard_input = true;
-    const Outcome r = run_with("5\n6\n", state);
-    EXPECT_EQ(r.err, "velmor: velmor.txt: standard input is this file; it was left unchanged\n");
-    EXPECT_EQ(r.file, "5\r\n6\r\n");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.input_reads, 0);
-    EXPECT_FALSE(state->open);
-    EXPECT_EQ(state->write_calls, 0);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.waits, 1);
+TEST(Run, StandardStreamThatIsTheFileLeavesItUnchanged) {
+    // Standard input would read an emptied file; standard output or error
+    // would feed the report or the warnings back into the read-back without
+    // end. One message, naming the first such stream; nothing read.
+    const struct {
+        const char* name;
+        std::vector<StandardStream> same_as;
+        const char* stream;
+    } cases[] = {
+        {"input", {StandardStream::input}, "standard input"},
+        {"output", {StandardStream::output}, "standard output"},
+        {"error", {StandardStream::error}, "standard error"},
+        {"output and error", {StandardStream::output, StandardStream::error}, "standard output"},
+        {"all three", {StandardStream::error, StandardStream::output, StandardStream::input}, "standard input"},
+    };
+    for (const auto& c : cases) {
+        auto state = std::make_shared<FakeFileState>();
+        state->bytes = "5\r\n6\r\n";
+        state->same_as = c.same_as;
+        const Outcome r = run_with("5\n6\n", state);
+        EXPECT_EQ(r.err, std::string("velmor: velmor.txt: ") + c.stream + " is this file; it was left unchanged\n")
+            << c.name;
+        EXPECT_EQ(r.file, "5\r\n6\r\n") << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.input_reads, 0) << c.name;
+        EXPECT_FALSE(state->open) << c.name;
+        EXPECT_EQ(state->write_calls, 0) << c.name;
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.waits, 1) << c.name;
+    }
+}
+
+TEST(Run, FailedReadOfStandardInputEndsInputAndIsReported) {
+    // Everything read before the failure is stored and reported; the failure
+    // itself is one message and status 1, never a silent end.
+    const struct {
+        const char* name;
+        const char* input;
+        std::string file;
+        std::string out;
+    } cases[] = {
+        {"at once", "", "", ""},
+        {"after entries", "1 2", "1\r\n2\r\n", "1  0.2\r\n2  0.4\r\n"},
+    };
+    for (const auto& c : cases) {
+        auto state = std::make_shared<FakeFileState>();
+        StringSource in(c.input);
+        in.fail_at_end();
+        StringSink out;
+        StringSink err;
+        CountingConsole console;
+        const int status = run({in, out, err, fakes::make_fake_file(state), console});
+        EXPECT_EQ(err.bytes, "velmor: cannot read standard input: " + describe(OsError{EIO}) + "\n") << c.name;
+        EXPECT_EQ(state->bytes, c.file) << c.name;
+        EXPECT_EQ(out.bytes, c.out) << c.name;
+        EXPECT_EQ(status, 1) << c.name;
+        EXPECT_EQ(console.waits, 1) << c.name;
+    }
 }
 
 TEST(Run, FailedStandardOutputIsReportedOnceAndTheFileStaysWhole) {

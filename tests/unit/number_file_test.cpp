@@ -255,10 +255,11 @@ TEST(NumberFileFlags, EveryOperationOnAStreamWhoseOpenFailed) {
 TEST(NumberFileOpen, InTwoStepsTheContentStaysUntilEmptied) {
     Fixture f;
     f.state->bytes = "5\r\n6\r\n";
-    f.state->is_standard_input = true;
-    EXPECT_FALSE(f.file.is_standard_input()) << "a closed stream is no file";
+    f.state->same_as = {StandardStream::input};
+    EXPECT_FALSE(f.file.is_same_file_as(StandardStream::input)) << "a closed stream is no file";
     f.file.open_unemptied("velmor.txt");
-    EXPECT_TRUE(f.file.is_standard_input());
+    EXPECT_TRUE(f.file.is_same_file_as(StandardStream::input));
+    EXPECT_FALSE(f.file.is_same_file_as(StandardStream::output));
     EXPECT_EQ(f.state->bytes, "5\r\n6\r\n");
     f.file.close();
     EXPECT_EQ(f.state->bytes, "5\r\n6\r\n");
@@ -267,7 +268,7 @@ TEST(NumberFileOpen, InTwoStepsTheContentStaysUntilEmptied) {
     Fixture g;
     g.state->bytes = "5\r\n6\r\n";
     g.file.open_unemptied("velmor.txt");
-    EXPECT_FALSE(g.file.is_standard_input());
+    EXPECT_FALSE(g.file.is_same_file_as(StandardStream::input));
     g.file.empty();
     EXPECT_EQ(g.state->bytes, "");
     g.store("7");

@@ -65,6 +65,23 @@ TEST(InputTranslation, ReadsInBlocksOfTheGivenSize) {
     EXPECT_EQ(source.reads(), 4);  // 4096 + 4096 + 1808 + the empty read
 }
 
+TEST(InputTranslation, FailedReadEndsInputAndIsHandedOutOnce) {
+    StringSource source("4 5");
+    source.fail_at_end();
+    TextInput input(source);
+    EXPECT_EQ(drain(input), "4 5") << "what came before the failure";
+    const auto error = input.take_error();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, EIO);
+    EXPECT_FALSE(input.take_error().has_value()) << "no second message";
+    EXPECT_TRUE(input.available().empty()) << "the input stays ended";
+
+    StringSource ends("4 5");
+    TextInput plain(ends);
+    EXPECT_EQ(drain(plain), "4 5");
+    EXPECT_FALSE(plain.take_error().has_value()) << "the end of input is no failure";
+}
+
 TEST(TextOutput, LineFeedsLeaveAsCrLf) {
     StringSink sink;
     TextOutput out(sink);

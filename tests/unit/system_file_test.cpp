@@ -1,0 +1,76 @@
+// The real file of this platform asked whether a standard stream is it: the
+// same file, another name of it (a hard link), and another file, for each
+// of the three streams. The driver refuses a run on that answer, so it must
+// be right on every platform; under Wine this is where the Win32 check runs
+// on handles that carry a volume serial number.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "number_file/os_file.hpp"
+#include "redirected_stream.hpp"
+
+namespace velmor {
+namespace {
+
+using testing_support::RedirectedStream;
+
+// A fresh directory as the working directory, for the length of a test.
+class InFreshDirectory {
+public:
+    InFreshDirectory()
+        : old_(std::filesystem::current_path()),
+          dir_(std::filesystem::temp_directory_path() /
+               ("velmor-system-file-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))) {
+        std::filesystem::create_directory(dir_);
+        std::filesystem::current_path(dir_);
+    }
+    ~InFreshDirectory() {
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+    }
+    InFreshDirectory(const InFreshDirectory&) = delete;
+    InFreshDirectory& operator=(const InFreshDirectory&) = delete;
+
+private:
+    std::filesystem::path old_;
+    std::filesystem::path dir_;
+};
+
+TEST(SystemFile, KnowsWhichStandardStreamIsIt) {
+    InFreshDirectory here;
+    std::ofstream("velmor.txt", std::ios::binary) << "5\r\n6\r\n";
+    std::ofstream("other.txt", std::ios::binary) << "7\r\n";
+    ASSERT_TRUE(testing_support::make_hard_link("velmor.txt", "hard-link"));
+
+    constexpr StandardStream streams[] = {StandardStream::input, StandardStream::output, StandardStream::error};
+    const struct {
+        const char* path;
+        bool same;
+    } targets[] = {{"velmor.txt", true}, {"hard-link", true}, {"other.txt", false}};
+    for (const StandardStream stream : streams) {
+        for (const auto& target : targets) {
+            const auto file = make_system_file();
+            ASSERT_FALSE(file->open("velmor.txt").has_value());
+            bool answers[3] = {};
+            {
+                const RedirectedStream redirected(stream, target.path);
+                for (const StandardStream asked : streams) {
+                    answers[static_cast<int>(asked)] = file->is_same_file_as(asked);
+                }
+            }
+            EXPECT_FALSE(file->close().has_value());
+            for (const StandardStream asked : streams) {
+                EXPECT_EQ(answers[static_cast<int>(asked)], target.same && asked == stream)
+                    << "stream " << static_cast<int>(stream) << " on " << target.path << ", asked about stream "
+                    << static_cast<int>(asked);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmor
