@@ -26,19 +26,6 @@ namespace velmor {
 
 namespace {
 
-// A stream's name as the messages use it.
-std::string_view name_of(StandardStream stream) {
-    switch (stream) {
-    case StandardStream::input:
-        return "standard input";
-    case StandardStream::output:
-        return "standard output";
-    case StandardStream::error:
-        return "standard error";
-    }
-    return "a standard stream";
-}
-
 // The first standard stream that is the open number file.
 std::optional<StandardStream> stream_that_is(const NumberFile& file) {
     constexpr StandardStream streams[] = {StandardStream::input, StandardStream::output, StandardStream::error};

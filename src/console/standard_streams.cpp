@@ -5,6 +5,18 @@
 
 namespace velmor {
 
+std::string_view name_of(StandardStream stream) {
+    switch (stream) {
+    case StandardStream::input:
+        return "standard input";
+    case StandardStream::output:
+        return "standard output";
+    case StandardStream::error:
+        return "standard error";
+    }
+    return "a standard stream";
+}
+
 IoResult write_all(ByteSink& sink, const unsigned char* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {

@@ -38,10 +38,10 @@ char* Excerpt::quote(char* out) const {
     out += i;
     for (; i < size; ++i) {
         const unsigned char byte = bytes[i];
-        if (byte == '"' || byte == '\\') {
-            *out++ = '\\';
+        if (stands_for_itself[byte]) {
             *out++ = static_cast<char>(byte);
-        } else if (byte >= 0x20 && byte < 0x7F) {
+        } else if (byte == '"' || byte == '\\') {
+            *out++ = '\\';
             *out++ = static_cast<char>(byte);
         } else {
             *out++ = '\\';
@@ -60,14 +60,8 @@ char* Excerpt::quote(char* out) const {
 }
 
 std::string Excerpt::quoted() const {
-    std::string text;
-    append_quoted(text);
-    return text;
-}
-
-void Excerpt::append_quoted(std::string& text) const {
     char buffer[max_quoted];
-    text.append(buffer, quote(buffer));
+    return {buffer, quote(buffer)};
 }
 
 }  // namespace velmor

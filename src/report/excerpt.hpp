@@ -35,11 +35,10 @@ public:
     static constexpr std::size_t max_quoted = 2 + 4 * limit + 3;
 
     // The excerpt in double quotes, escaped, with "..." after a cut: written
-    // at `out` (room for max_quoted bytes), returning the end; as a string;
-    // appended to `text`.
+    // at `out` (room for max_quoted bytes), returning the end; or as a
+    // string.
     char* quote(char* out) const;
     std::string quoted() const;
-    void append_quoted(std::string& text) const;
 
 private:
     unsigned char bytes_[limit] = {};

@@ -61,7 +61,7 @@ void report(NumberFile& file, TextOutput& output, Diagnostics& diag, std::string
             const char* end = format_report_line(line, read.value);
             output.write({line, static_cast<std::size_t>(end - line)});
             output.flush();
-            diag.report_failure(output, "standard output");
+            diag.report_failure(output, name_of(StandardStream::output));
             break;
         }
         case NumberRead::Kind::not_a_number:
