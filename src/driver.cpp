@@ -1,10 +1,11 @@
 // The run sequence. Failures of the number file and of standard output are
 // reported as they happen and turn the status to 1, but never stop the run:
 // input is still read to its end and the key wait still takes place. Two
-// things end a run early: a standard stream that is the number file itself
-// (status 1, nothing read, the file untouched, the key wait still held), and
-// memory exhaustion, with the abnormal-end message. A failed read of standard
-// input ends the input like its end, but is reported.
+// things end a run early: a number file that another run holds or that is
+// itself a standard stream (status 1, nothing read, the file untouched, the
+// key wait still held), and memory exhaustion, with the abnormal-end
+// message. A failed read of standard input ends the input like its end,
+// but is reported.
 #include "driver.hpp"
 
 #include <algorithm>
@@ -52,6 +53,13 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     // the user sent standard error there).
     file.open_unemptied(number_file_name);
     diag.report_failure(file, number_file_name);
+    // Another run is writing the file: emptying it would destroy that run's
+    // entries, and its writes would land after a hole in ours.
+    if (file.in_use()) {
+        diag.error(number_file_name, "in use by another run; it was left unchanged");
+        env.console.wait_for_key();
+        return;
+    }
     if (const auto stream = stream_that_is(file)) {
         diag.error(number_file_name, std::string(name_of(*stream)) + " is this file; it was left unchanged");
         file.close();

@@ -93,7 +93,10 @@ void NumberFile::open_unemptied(const char* name) {
         return;
     }
     if (auto error = file_->open(name)) {
-        remember(Step::open, *error);
+        in_use_ = error->in_use;
+        if (!in_use_) {
+            remember(Step::open, error->why);
+        }
         fail_ = true;
         return;
     }

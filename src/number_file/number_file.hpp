@@ -15,7 +15,10 @@
 //   operation        mode     next     flag  what reaches the OS
 //   ---------------  -------  -------  ----  ---------------------------------
 //   open_unemptied   Closed   Idle     -     open [open];
-//                                            failed: stays Closed, fail
+//                                            failed: stays Closed, fail;
+//                                            held by another run: stays
+//                                            Closed, fail, in_use, no
+//                                            failure kept
 //                    others   same     fail  nothing
 //   empty            Idle     Idle     -     empty [empty];
 //                                            failed: close, Closed, fail
@@ -118,6 +121,9 @@ public:
     void open(const char* name);
     void open_unemptied(const char* name);
     void empty();
+    // Whether the last open found the file held by another run. Not an
+    // operating-system failure: the driver refuses the run in its own words.
+    bool in_use() const { return in_use_; }
     // Whether the open file is the one `stream` reads or writes.
     bool is_same_file_as(StandardStream stream) const {
         return mode_ != Mode::closed && file_->is_same_file_as(stream);
@@ -188,6 +194,7 @@ private:
     bool eof_ = false;
     bool fail_ = false;
     bool bad_ = false;
+    bool in_use_ = false;
 
     std::unique_ptr<unsigned char[]> out_;
     std::unique_ptr<unsigned char[]> in_;

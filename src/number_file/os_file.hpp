@@ -13,6 +13,13 @@
 
 namespace velmor {
 
+// Why open() left the file closed: the system's reason, or another run
+// holding the file (in_use; `why` then carries the system's code for it).
+struct OpenError {
+    OsError why;
+    bool in_use = false;
+};
+
 class OsFile {
 public:
     OsFile() = default;
@@ -22,8 +29,10 @@ public:
 
     // Opens `name` (relative to the working directory) for reading and
     // writing at byte 0, creating it when missing; an existing file keeps its
-    // content until empty(). On failure nothing stays open.
-    virtual std::optional<OsError> open(const char* name) = 0;
+    // content until empty(). The file is held for this run until close():
+    // while it is, another run's open fails with in_use, and its content
+    // stays untouched. On failure nothing stays open.
+    virtual std::optional<OpenError> open(const char* name) = 0;
 
     // Whether the open file is the one `stream` reads or writes (the same
     // file also through a hard or symbolic link). False when the stream is

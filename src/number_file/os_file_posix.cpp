@@ -2,7 +2,11 @@
 // ftruncate(2) empties the file in place (never unlink and create), so links,
 // ownership and permissions of an existing file survive. A file is the one
 // a standard stream reads or writes when both have the same device and inode.
+// A run holds the file with flock(2) from the open to the close, taken
+// before anything changes it: a second run in the same directory is refused
+// instead of emptying the file under the first.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -25,10 +29,20 @@ public:
         }
     }
 
-    std::optional<OsError> open(const char* name) override {
+    std::optional<OpenError> open(const char* name) override {
         const int fd = posix::open_fd(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) {
-            return OsError{errno};
+            return OpenError{OsError{errno}};
+        }
+        // Only another holder refuses the run. A file system without flock
+        // (ENOLCK, EOPNOTSUPP on some network and FUSE mounts) is used
+        // unheld, as before there was a lock: refusing every run there
+        // would make the program useless for a guard against a rare case.
+        if (posix::retry_on_interrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 &&
+            errno == EWOULDBLOCK) {
+            const int held = errno;
+            ::close(fd);
+            return OpenError{OsError{held}, true};
         }
         fd_ = fd;
         return std::nullopt;

@@ -1,12 +1,16 @@
 // The number file over a Win32 file handle. OPEN_ALWAYS and then
 // SetEndOfFile at byte 0 empty an existing file in place (never delete and
-// create), so its attributes and links survive; the sharing mode lets other
-// processes read and write it while it is open, but not delete or rename it.
+// create), so its attributes and links survive. The sharing mode holds the
+// file for this run: other processes may read it while it is open (opening
+// it with FILE_SHARE_WRITE, as they must beside a writer), but not write,
+// delete or rename it, so a second run's open fails and that run is refused.
 // The handle is not inheritable and is never a standard handle. A file is
 // the one a standard handle reads or writes when both have the same volume
 // serial number and file index.
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "number_file/os_file.hpp"
@@ -26,14 +30,36 @@ public:
         }
     }
 
-    std::optional<OsError> open(const char* name) override {
-        const HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            return last_error();
+    std::optional<OpenError> open(const char* name) override {
+        const HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            handle_ = handle;
+            return std::nullopt;
         }
-        handle_ = handle;
-        return std::nullopt;
+        const OsError why = last_error();
+        if (why.code != ERROR_SHARING_VIOLATION) {
+            return OpenError{why};
+        }
+        // The writer may be the shell, with standard output or error sent to
+        // this file (velmor > velmor.txt): then the refusal must name that
+        // stream, not another run. A handle for the file's identity alone
+        // conflicts with no sharing mode; it is only asked, never written,
+        // since the driver refuses the run on the answer.
+        const HANDLE query = CreateFileA(name, FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (query != INVALID_HANDLE_VALUE) {
+            handle_ = query;
+            constexpr StandardStream streams[] = {StandardStream::input, StandardStream::output,
+                                                  StandardStream::error};
+            if (std::any_of(std::begin(streams), std::end(streams),
+                            [&](StandardStream stream) { return is_same_file_as(stream); })) {
+                return std::nullopt;
+            }
+            close();
+        }
+        return OpenError{why, true};
     }
 
     bool is_same_file_as(StandardStream stream) override {

@@ -182,6 +182,43 @@ TEST(Faults, StandardStreamThatIsTheNumberFileIsRefused) {
     }
 }
 
+TEST(Faults, SecondRunInTheSameDirectoryIsRefused) {
+    // Run A waits on its input with two entries stored. Run B, started in
+    // the same directory, would empty the file under A: A's next entry would
+    // land after a hole of NUL bytes, and A would report B's entries. B is
+    // refused before it changes anything; A goes on untouched.
+    TempDir dir;
+    Options first;
+    first.timeout = std::chrono::milliseconds(60000);
+    Process a(dir, first);
+    a.send("1 2 ");
+    ASSERT_TRUE(eventually([&] { return dir.read("velmor.txt") == "1\r\n2\r\n"; },
+                           std::chrono::milliseconds(30000)));
+    // B runs in A's directory, with output files of its own.
+    TempDir elsewhere;
+    const Result b = run(dir, {.input = "9\n", .output_path = (elsewhere / "stdout").string(),
+                               .error_path = (elsewhere / "stderr").string()});
+    EXPECT_TRUE(b.exited) << describe(b);
+    EXPECT_EQ(b.status, 1) << describe(b);
+    EXPECT_EQ(elsewhere.read("stderr"), "velmor: velmor.txt: in use by another run; it was left unchanged\n");
+    EXPECT_EQ(elsewhere.read("stdout"), "");
+    EXPECT_EQ(dir.read("velmor.txt"), "1\r\n2\r\n");
+
+    a.send("3\n");
+    a.close_input();
+    const Result r = a.wait();
+    EXPECT_EQ(r.status, 0) << describe(r);
+    EXPECT_EQ(dir.read("velmor.txt"), "1\r\n2\r\n3\r\n");
+    EXPECT_EQ(r.out, "1  0.2\r\n2  0.4\r\n3  0.6\r\n");
+    EXPECT_EQ(r.err, "");
+
+    // Once A has ended, the file is free again.
+    const Result c = run(dir, {.input = "4\n", .output_path = (elsewhere / "stdout").string(),
+                               .error_path = (elsewhere / "stderr").string()});
+    EXPECT_EQ(c.status, 0) << describe(c);
+    EXPECT_EQ(dir.read("velmor.txt"), "4\r\n");
+}
+
 TEST(Faults, StandardInputThatIsADirectoryCannotBeRead) {
     // The read fails (EISDIR; under Wine, ERROR_INVALID_FUNCTION): the
     // input ends, but not silently.

@@ -1,7 +1,8 @@
 // An in-memory stand-in for the operating system's file, for the number file
 // stream's tests: it records every call and can be told to take short counts,
 // accept nothing, fail (the cut back included), deliver reads in small
-// pieces, or be the file that a standard stream reads or writes.
+// pieces, be held by another run, or be the file that a standard stream
+// reads or writes.
 #pragma once
 
 #include <algorithm>
@@ -34,6 +35,7 @@ struct FakeFileState {
     // left, as a real file does). Default: no bound beyond max_read.
     std::function<std::size_t(int, std::size_t)> read_plan;
     std::optional<OsError> open_error;
+    bool held_by_another_run = false;  // open fails as in use
     std::optional<OsError> empty_error;
     std::optional<OsError> cut_error;
     std::vector<StandardStream> same_as;  // the standard streams that are this file
@@ -41,6 +43,7 @@ struct FakeFileState {
     std::optional<OsError> close_error;
     std::optional<OsError> read_error;
 
+    int open_calls = 0;
     int write_calls = 0;
     std::vector<std::size_t> write_sizes;
     std::vector<std::size_t> read_requests;
@@ -51,9 +54,13 @@ class FakeFile final : public OsFile {
 public:
     explicit FakeFile(std::shared_ptr<FakeFileState> state) : state_(std::move(state)) {}
 
-    std::optional<OsError> open(const char*) override {
+    std::optional<OpenError> open(const char*) override {
+        ++state_->open_calls;
+        if (state_->held_by_another_run) {
+            return OpenError{OsError{EWOULDBLOCK}, true};
+        }
         if (state_->open_error) {
-            return state_->open_error;
+            return OpenError{*state_->open_error};
         }
         state_->open = true;
         state_->pos = 0;

@@ -48,7 +48,7 @@ check() {
   local status=0
   ( ulimit -f 65536
     exec setsid -w timeout 60 "$strace" -qq -s 0 -o trace \
-      -e trace=openat,read,write,lseek,fstat,newfstatat,statx,ftruncate,fsync,fdatasync,close "$velmor"
+      -e trace=openat,flock,read,write,lseek,fstat,newfstatat,statx,ftruncate,fsync,fdatasync,close "$velmor"
   ) <"$input" >out 2>err || status=$?
 
   # Counts per descriptor; the number file's is the one openat returned.
@@ -65,6 +65,10 @@ check() {
       if (pending_lookahead) {
         pending_lookahead = 0
         if (!(name == "lseek" && fd == file && a[2] == "-1")) bad_lookahead++
+      }
+      if (name == "flock" && fd == file) {
+        locks++
+        if (a[2] !~ /^LOCK_EX\|LOCK_NB\)/ || result != 0 || file_stats + truncates > 0) bad_locks++
       }
       if (name == "write" && fd == file) file_writes++
       if (name == "write" && fd == 1) out_writes++
@@ -85,14 +89,16 @@ check() {
       if (name == "close" && fd == file) file = ""
     }
     END {
-      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
+      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
         odd_stdin_reads, pieces, lookaheads, odd_file_reads, bad_lookahead, seeks, file_stats, stream_stats[0],
-        stream_stats[1], stream_stats[2], stats_before_empty, truncates, early_writes, syncs
+        stream_stats[1], stream_stats[2], stats_before_empty, truncates, early_writes, syncs, locks, bad_locks
     }' trace)"
   local file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks
   local file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs
+  local locks bad_locks
   read -r file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks \
-    file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs <<<"$counts"
+    file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs \
+    locks bad_locks <<<"$counts"
 
   local problems=()
   [ "$status" = 0 ] || problems+=("exit status $status")
@@ -105,6 +111,8 @@ check() {
   [ "$lookaheads" -le "$pieces" ] || problems+=("$lookaheads look-aheads for $pieces pieces")
   local expected_seeks=$((1 + lookaheads))
   [ "$seeks" = "$expected_seeks" ] || problems+=("$seeks lseeks of velmor.txt, expected $expected_seeks")
+  [ "$locks" = 1 ] || problems+=("$locks flock calls on velmor.txt, expected 1")
+  [ "$bad_locks" = 0 ] || problems+=("the flock is not LOCK_EX|LOCK_NB, failed, or came after the check or the emptying")
   [ "$syncs" = 0 ] || problems+=("$syncs fsync calls on velmor.txt")
   [ "$file_stats" = 1 ] || problems+=("$file_stats fstat calls on velmor.txt, expected 1")
   [ "$input_stats" = 1 ] || problems+=("$input_stats fstat calls on standard input, expected 1")

@@ -132,25 +132,31 @@ TEST(Run, EachFailureOfTheFileNamesItsStepAndNoReportFollows) {
 TEST(Run, StandardStreamThatIsTheFileLeavesItUnchanged) {
     // Standard input would read an emptied file; standard output or error
     // would feed the report or the warnings back into the read-back without
-    // end. One message, naming the first such stream; nothing read.
+    // end. One message, naming the first such stream; nothing read. A file
+    // that another run holds is refused the same way: emptying it would
+    // destroy that run's entries.
     const struct {
         const char* name;
         std::vector<StandardStream> same_as;
         const char* stream;
+        bool held_by_another_run = false;
     } cases[] = {
         {"input", {StandardStream::input}, "standard input"},
         {"output", {StandardStream::output}, "standard output"},
         {"error", {StandardStream::error}, "standard error"},
         {"output and error", {StandardStream::output, StandardStream::error}, "standard output"},
         {"all three", {StandardStream::error, StandardStream::output, StandardStream::input}, "standard input"},
+        {"held by another run", {}, nullptr, true},
     };
     for (const auto& c : cases) {
         auto state = std::make_shared<FakeFileState>();
         state->bytes = "5\r\n6\r\n";
         state->same_as = c.same_as;
+        state->held_by_another_run = c.held_by_another_run;
         const Outcome r = run_with("5\n6\n", state);
-        EXPECT_EQ(r.err, std::string("velmor: velmor.txt: ") + c.stream + " is this file; it was left unchanged\n")
-            << c.name;
+        const std::string why = c.held_by_another_run ? std::string("in use by another run")
+                                                      : std::string(c.stream) + " is this file";
+        EXPECT_EQ(r.err, "velmor: velmor.txt: " + why + "; it was left unchanged\n") << c.name;
         EXPECT_EQ(r.file, "5\r\n6\r\n") << c.name;
         EXPECT_EQ(r.out, "") << c.name;
         EXPECT_EQ(r.input_reads, 0) << c.name;

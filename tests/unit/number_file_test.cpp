@@ -275,6 +275,27 @@ TEST(NumberFileOpen, InTwoStepsTheContentStaysUntilEmptied) {
     EXPECT_EQ(g.state->bytes, "7\r\n");
 }
 
+TEST(NumberFileOpen, FileHeldByAnotherRunIsLeftAsItIs) {
+    // Not an operating-system failure to report as "cannot open": the
+    // driver refuses the run in its own words.
+    Fixture f;
+    f.state->bytes = "1\r\n2\r\n";
+    f.state->held_by_another_run = true;
+    f.file.open("velmor.txt");
+    EXPECT_TRUE(f.file.in_use());
+    EXPECT_TRUE(f.file.fail());
+    EXPECT_EQ(f.file.mode(), NumberFile::Mode::closed);
+    EXPECT_FALSE(f.file.take_error().has_value());
+    f.store("9");
+    f.file.close();
+    EXPECT_EQ(f.state->bytes, "1\r\n2\r\n");
+    EXPECT_EQ(f.state->write_calls, 0);
+
+    Fixture g;
+    g.file.open("velmor.txt");
+    EXPECT_FALSE(g.file.in_use());
+}
+
 TEST(NumberFileOpen, FailedEmptyingClosesTheFileAndFailsTheStream) {
     Fixture f;
     f.state->bytes = "old\r\n";
