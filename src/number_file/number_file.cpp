@@ -103,6 +103,8 @@ void NumberFile::open_unemptied(const char* name) {
     mode_ = Mode::idle;
     out_len_ = out_chars_ = 0;
     in_pos_ = in_end_ = 0;
+    sized_ = false;
+    read_ = 0;
 }
 
 void NumberFile::empty() {
@@ -117,6 +119,7 @@ void NumberFile::empty() {
         return;
     }
     written_ = whole_lines_ = 0;
+    sized_ = true;
 }
 
 // Both buffers come together, once per stream. Memory exhaustion here is not
@@ -232,7 +235,20 @@ void NumberFile::rewind() {
         return;
     }
     in_pos_ = in_end_ = 0;
+    read_ = 0;
     mode_ = Mode::idle;
+}
+
+// The file may grow while it is read back: another program appends to it
+// (the shell's tee -a velmor.txt on the report, a second name of the file on
+// another mount that the same-file check cannot see). A read-back that
+// followed it would read its own report lines, each making more, until the
+// disk is full; so it stops where this run's own bytes end.
+std::size_t NumberFile::bytes_to_read(std::size_t wanted) const {
+    if (!sized_) {
+        return wanted;
+    }
+    return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, written_ - std::min(read_, written_)));
 }
 
 int NumberFile::refill_and_peek() {
@@ -249,15 +265,20 @@ int NumberFile::refill_and_peek() {
     // never changes what is delivered. Only a 0x1A ends the data early.
     bool stopped = false;
     while (in_end_ == 0 && !stopped) {
-        const IoResult result = file_->read(in_.get(), buffer_size_);
+        const std::size_t ask = bytes_to_read(buffer_size_);
+        if (ask == 0) {
+            return end_of_data;
+        }
+        const IoResult result = file_->read(in_.get(), ask);
         if (result.failed) {
             remember(Step::read_back, result.error);
             return end_of_data;
         }
-        const std::size_t n = std::min(result.count, buffer_size_);
+        const std::size_t n = std::min(result.count, ask);
         if (n == 0) {
             return end_of_data;
         }
+        read_ += n;
         in_end_ = translate_piece(n, stopped);
     }
     return in_end_ == 0 ? end_of_data : in_[0];
@@ -269,6 +290,7 @@ std::size_t NumberFile::translate_piece(std::size_t n, bool& stopped) {
     if (const void* stop = std::memchr(in_.get(), end_of_data_byte, n)) {
         const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - in_.get());
         file_->give_back(n - at);
+        read_ -= n - at;
         n = at;
         stopped = true;
     }
@@ -299,11 +321,13 @@ std::size_t NumberFile::translate_piece(std::size_t n, bool& stopped) {
             // back, so that a CR LF pair split across pieces is still one
             // line feed.
             unsigned char next = 0;
-            const IoResult ahead = file_->read(&next, 1);
-            if (!ahead.failed && ahead.count == 1) {
-                file_->give_back(1);
-                if (next == line_feed) {
-                    continue;
+            if (bytes_to_read(1) == 1) {
+                const IoResult ahead = file_->read(&next, 1);
+                if (!ahead.failed && ahead.count == 1) {
+                    file_->give_back(1);
+                    if (next == line_feed) {
+                        continue;
+                    }
                 }
             }
         }

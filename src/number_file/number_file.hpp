@@ -45,9 +45,13 @@
 //                    Error
 //                    a failed seek leaves the mode as it was; no flag
 //   peek with its    Idle     Reading  -     (obtains the buffers) as Reading
-//   buffer used up   Reading  Reading  -     read of one buffer [read back];
-//                                            after a CR that ends it, a
-//                                            one-byte read and give_back;
+//   buffer used up   Reading  Reading  -     read of one buffer, at most
+//                                            what is left of the file's
+//                                            size [read back]; at the size,
+//                                            nothing: end of data;
+//                                            after a CR that ends it and
+//                                            before the size, a one-byte
+//                                            read and give_back;
 //                                            from a 0x1A on, give_back;
 //                                            failed: end of data
 //                    others   same     -     nothing: end of data
@@ -71,6 +75,11 @@
 // pending is dropped and the stream goes to Error. The write-out sets no
 // flag itself: store_entry_text and close then set fail, end_line bad, and a
 // rewind none (it stops in Error, without the seek).
+//
+// The file's size: a stream that emptied the file knows it, the bytes it has
+// handed to the file since (less a part line cut off again). The read-back
+// never reads past that size, whatever another program appends meanwhile. A
+// stream opened without emptying knows no size and reads to the file's end.
 #pragma once
 
 #include <cstddef>
@@ -184,6 +193,7 @@ private:
     bool write_out();
     void fail_write_out(OsError why);
     int refill_and_peek();
+    std::size_t bytes_to_read(std::size_t wanted) const;
     std::size_t translate_piece(std::size_t n, bool& stopped);
     void remember(Step step, OsError why, std::optional<OsError> cut_back = std::nullopt);
     void close_handle_quietly();
@@ -206,6 +216,11 @@ private:
     // end with the last whole line.
     std::uint64_t written_ = 0;
     std::uint64_t whole_lines_ = 0;
+    // Whether written_ is the file's size (the stream emptied the file), and
+    // the bytes read from its start since the last rewind, less those given
+    // back.
+    bool sized_ = false;
+    std::uint64_t read_ = 0;
 
     FirstError<Failure> error_;
 };

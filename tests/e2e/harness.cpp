@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace velmor::e2e {
 
@@ -158,6 +159,8 @@ bool read_until(int fd, void* data, std::size_t size, std::chrono::steady_clock:
 // when there is none).
 struct ChildPipes {
     int input = -1;        // the read end of standard input's pipe
+    int output = -1;       // the write end of standard output's pipe
+    int error = -1;        // the write end of standard error's pipe
     int broken_pipe = -1;  // the write end of a pipe nobody reads
     int report = -1;       // the job's shell: the write end of its reports
     int command = -1;      // the job's shell: the read end of its commands
@@ -197,15 +200,26 @@ void place_descriptors(const TempDir& dir, const Options& options, ChildPipes pi
     } else if (options.input_kind == Stream::file) {
         in_fd = open_high(options.input_path.empty() ? "/dev/null" : options.input_path.c_str(), O_RDONLY);
     }
+    const auto pipe_end = [](int fd, const PipeReader& reader) {
+        const int high = fcntl(fd, F_DUPFD, 20);
+        if (reader.nonblocking) {
+            fcntl(high, F_SETFL, fcntl(high, F_GETFL) | O_NONBLOCK);
+        }
+        return high;
+    };
     int out_fd = -1;
     if (options.output_kind == Stream::broken_pipe) {
         out_fd = fcntl(pipes.broken_pipe, F_DUPFD, 20);
+    } else if (options.output_kind == Stream::pipe) {
+        out_fd = pipe_end(pipes.output, options.output_reader);
     } else if (options.output_kind != Stream::closed) {
         out_fd = open_high(out_path.c_str(), file_flags);
     }
     int err_fd = -1;
     if (options.error_to_terminal) {
         err_fd = fcntl(options.terminal, F_DUPFD, 20);
+    } else if (options.error_kind == Stream::pipe) {
+        err_fd = pipe_end(pipes.error, options.error_reader);
     } else if (options.error_kind != Stream::closed) {
         err_fd = open_high(err_path.c_str(), file_flags);
     }
@@ -275,6 +289,38 @@ void apply_limits(const Limits& limits) {
         run_background_job(words);
     }
     exec_program(words);
+}
+
+// Reads `fd` to its end as `reader` says, into `bytes`, and closes it.
+void read_pipe(int fd, const PipeReader& reader, std::string& bytes) {
+    std::this_thread::sleep_for(reader.delay);
+    std::string piece(std::max<std::size_t>(reader.piece, 1), '\0');
+    for (;;) {
+        const ssize_t n = ::read(fd, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        const std::string got = piece.substr(0, static_cast<std::size_t>(n));
+        bytes += got;
+        if (!reader.append_to.empty() && bytes.size() <= reader.append_limit) {
+            std::ofstream(reader.append_to, std::ios::binary | std::ios::app) << got;
+        }
+        std::this_thread::sleep_for(reader.pause);
+    }
+    ::close(fd);
+}
+
+// A pipe for a standard stream the test reads: the read end for the test,
+// the write end for the child.
+std::pair<int, int> stream_pipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe2 failed");
+    }
+    return {ends[0], ends[1]};
 }
 
 }  // namespace
@@ -360,6 +406,14 @@ Process::Process(const TempDir& dir, const Options& options) : dir_(dir), option
     if (options.job_control && (pipe2(report_pipe, O_CLOEXEC) != 0 || pipe2(command_pipe, O_CLOEXEC) != 0)) {
         throw std::runtime_error("pipe2 failed");
     }
+    std::pair<int, int> output_pipe{-1, -1};
+    if (options.output_kind == Stream::pipe) {
+        output_pipe = stream_pipe();
+    }
+    std::pair<int, int> error_pipe{-1, -1};
+    if (options.error_kind == Stream::pipe && !options.error_to_terminal) {
+        error_pipe = stream_pipe();
+    }
     std::vector<std::string> words = command_words(options);
     deadline_ = std::chrono::steady_clock::now() + options.timeout;
     pid_ = fork();
@@ -367,7 +421,20 @@ Process::Process(const TempDir& dir, const Options& options) : dir_(dir), option
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
-        start_child(dir, options, {input_pipe[0], broken_pipe, report_pipe[1], command_pipe[0]}, words);
+        start_child(dir, options,
+                    {input_pipe[0], output_pipe.second, error_pipe.second, broken_pipe, report_pipe[1],
+                     command_pipe[0]},
+                    words);
+    }
+    if (output_pipe.first >= 0) {
+        ::close(output_pipe.second);
+        output_thread_ = std::thread(read_pipe, output_pipe.first, std::cref(options_.output_reader),
+                                     std::ref(output_read_));
+    }
+    if (error_pipe.first >= 0) {
+        ::close(error_pipe.second);
+        error_thread_ = std::thread(read_pipe, error_pipe.first, std::cref(options_.error_reader),
+                                    std::ref(error_read_));
     }
     if (input_pipe[0] >= 0) {
         ::close(input_pipe[0]);
@@ -390,6 +457,7 @@ Process::~Process() {
         waitpid(pid_, nullptr, 0);
     }
     close_input();
+    finish_readers();
     if (report_fd_ >= 0) {
         ::close(report_fd_);
         ::close(command_fd_);
@@ -405,6 +473,17 @@ void Process::kill_all() {
     }
     if (job_ > 0) {
         kill(-job_, SIGKILL);
+    }
+}
+
+// The readers end at the end of their pipes: when the program and every
+// process that inherited the pipe have gone.
+void Process::finish_readers() {
+    if (output_thread_.joinable()) {
+        output_thread_.join();
+    }
+    if (error_thread_.joinable()) {
+        error_thread_.join();
     }
 }
 
@@ -468,6 +547,13 @@ Result Process::wait() {
     result.exited = WIFEXITED(status);
     result.status = result.exited ? WEXITSTATUS(status) : -1;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    finish_readers();
+    if (options_.output_kind == Stream::pipe) {
+        result.out = output_read_;
+    }
+    if (options_.error_kind == Stream::pipe && !options_.error_to_terminal) {
+        result.err = error_read_;
+    }
     if (options_.output_kind == Stream::file && options_.output_path.empty()) {
         result.out = dir_.read("stdout");
     }

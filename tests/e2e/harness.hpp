@@ -47,8 +47,24 @@ struct Limits {
 };
 
 // broken_pipe (standard output only): a pipe whose read end is closed before
-// the program starts, as when the reader of a pipeline has gone.
+// the program starts, as when the reader of a pipeline has gone. A pipe for
+// standard output or error is read by the test (see PipeReader).
 enum class Stream { pipe, closed, file, broken_pipe };
+
+// How the test reads a standard output or error pipe: from `delay` after
+// the start, `piece` bytes at a time with `pause` after each, as a slow
+// reader of a pipeline does. Each piece is also appended to the file
+// `append_to`, if named, as tee -a does. Result::out or err has all of it.
+struct PipeReader {
+    std::chrono::milliseconds delay{0};
+    std::size_t piece = 65536;
+    std::chrono::milliseconds pause{0};
+    std::filesystem::path append_to;
+    std::size_t append_limit = 8 << 20;  // the most appended, as a file-size limit would
+    // The program's end of the pipe set non-blocking (O_NONBLOCK), as a
+    // parent may leave it.
+    bool nonblocking = false;
+};
 
 struct Options {
     std::string input;  // written to standard input, which is then closed
@@ -57,8 +73,10 @@ struct Options {
     // directory); /dev/null when empty.
     std::string input_path;
     Stream output_kind = Stream::file;  // file: "stdout" in the directory
+    PipeReader output_reader;  // with Stream::pipe
     std::string output_path;  // with Stream::file, another path (such as /dev/full)
     Stream error_kind = Stream::file;   // file: "stderr" in the directory
+    PipeReader error_reader;  // with Stream::pipe
     std::string error_path;  // with Stream::file, another path (such as "velmor.txt")
     // Standard output and error files opened for appending, as the shell's
     // >> does, instead of emptied as > does.
@@ -130,6 +148,7 @@ public:
 
 private:
     void kill_all();
+    void finish_readers();
 
     const TempDir& dir_;
     Options options_;
@@ -142,6 +161,11 @@ private:
     pid_t job_ = -1;
     std::chrono::steady_clock::time_point deadline_;
     std::optional<Result> result_;
+    // The readers of standard output and error pipes, and what they read.
+    std::thread output_thread_;
+    std::thread error_thread_;
+    std::string output_read_;
+    std::string error_read_;
 };
 
 // Starts the program, writes all of `options.input` while it runs, and waits.

@@ -74,6 +74,27 @@ TEST(Pipes, LongEntryIsStoredWhole) {
     EXPECT_EQ(r.err, "velmor: velmor.txt line 1: out of range: \"" + entry.substr(0, 40) + "...\"\n");
 }
 
+TEST(Pipes, ReportAppendedToTheFileIsNotReadBack) {
+    // velmor | tee -a velmor.txt: each report line lands at the end of the
+    // file while it is read back, where the same-file check cannot see it
+    // (a pipe; also a second mount of the directory). The read-back ends
+    // with the bytes this run stored, so the report is finite and whole.
+    TempDir dir;
+    std::string input;
+    std::string report;
+    for (int i = 1; i <= 20000; ++i) {
+        input += std::to_string(i) + "\n";
+        report += std::to_string(i) + "  " + (i % 5 == 0 ? std::to_string(i / 5) : std::to_string(i / 5) + "." +
+                                                                                    std::to_string(i % 5 * 2)) + "\r\n";
+    }
+    Options options{.input = input, .output_kind = Stream::pipe};
+    options.output_reader.append_to = dir / "velmor.txt";
+    const Result r = run(dir, options);
+    EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
+    EXPECT_EQ(r.out.size(), report.size());
+    EXPECT_TRUE(r.out == report) << "the report, line for line";
+}
+
 TEST(Pipes, EveryEntryIsOnDiskWhileInputIsStillOpen) {
     TempDir dir;
     Process process(dir, {});

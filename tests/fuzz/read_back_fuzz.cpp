@@ -52,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         };
     }
     NumberFile file(fakes::make_fake_file(state), buffer_size);
-    file.open("velmor.txt");
-    state->bytes = content;  // as if another writer had left these bytes
+    // As if another writer had left these bytes: a stream that did not empty
+    // the file reads it to its end.
+    state->bytes = content;
+    file.open_unemptied("velmor.txt");
     file.rewind();
 
     const std::string expected = reference::translate_read_back(content);

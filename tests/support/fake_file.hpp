@@ -1,8 +1,8 @@
 // An in-memory stand-in for the operating system's file, for the number file
 // stream's tests: it records every call and can be told to take short counts,
 // accept nothing, fail (the cut back included), deliver reads in small
-// pieces, be held by another run, or be the file that a standard stream
-// reads or writes.
+// pieces, grow while it is read, be held by another run, or be the file
+// that a standard stream reads or writes.
 #pragma once
 
 #include <algorithm>
@@ -42,6 +42,9 @@ struct FakeFileState {
     std::optional<OsError> seek_error;
     std::optional<OsError> close_error;
     std::optional<OsError> read_error;
+    // Appended to the file at each of the first 1000 read calls, as by
+    // another program writing to it while it is read back.
+    std::string appended_on_read;
 
     int open_calls = 0;
     int write_calls = 0;
@@ -107,6 +110,9 @@ public:
         state_->read_requests.push_back(size);
         if (state_->read_error) {
             return IoResult::failure(*state_->read_error);
+        }
+        if (state_->read_requests.size() <= 1000) {
+            state_->bytes += state_->appended_on_read;
         }
         const std::size_t left = state_->bytes.size() - std::min(state_->pos, state_->bytes.size());
         std::size_t n = std::min({size, left, state_->max_read});

@@ -2,9 +2,11 @@
 # The system-call contract of a whole run, checked under strace on inputs
 # whose entries are shorter than 4096 bytes: exactly one write of the number
 # file per entry and one write of standard output per report line (one of
-# standard error per warning), standard input and the number file read in
-# 4096-byte requests (besides the one-byte look-ahead after a CR that ends a
-# piece, which is given back at once), one lseek to rewind and none per
+# standard error per warning), standard input read in 4096-byte requests,
+# the number file in requests of 4096 bytes or what is left of the bytes the
+# run stored, never past them and with no read that meets the end (besides
+# the one-byte look-ahead after a CR that ends a piece, which is given back
+# at once), one lseek to rewind and none per
 # entry, no fsync of the file, and the check that no standard stream is the
 # file itself done once, before the file is emptied: one fstat of the file
 # and one each of standard input, output and error, then one ftruncate.
@@ -50,10 +52,11 @@ check() {
     exec setsid -w timeout 60 "$strace" -qq -s 0 -o trace \
       -e trace=openat,flock,read,write,lseek,fstat,newfstatat,statx,ftruncate,fsync,fdatasync,close "$velmor"
   ) <"$input" >out 2>err || status=$?
+  local size; size=$(cat velmor.txt 2>/dev/null | wc -c)
 
   # Counts per descriptor; the number file's is the one openat returned.
   local counts
-  counts="$(awk '
+  counts="$(awk -v size="$size" '
     /^openat\(.*"velmor.txt"/ { split($0, r, "= "); file = r[2] + 0; next }
     /^\+\+\+|^---/ { next }
     {
@@ -62,9 +65,13 @@ check() {
       fd = a[1] + 0
       split($0, r, " = "); result = r[2] + 0
       if (name == "read" || name == "write") { asked = a[3]; sub(/\).*/, "", asked); asked += 0 }
-      if (pending_lookahead) {
-        pending_lookahead = 0
-        if (!(name == "lseek" && fd == file && a[2] == "-1")) bad_lookahead++
+      # A one-byte read is the look-ahead when lseek(-1) gives the byte back
+      # at once; otherwise it must be the last stored byte.
+      if (one_byte) {
+        one_byte = 0
+        if (name == "lseek" && fd == file && a[2] == "-1") lookaheads++
+        else if (one_byte_left == 1) pieces++
+        else bad_lookahead++
       }
       if (name == "flock" && fd == file) {
         locks++
@@ -75,11 +82,14 @@ check() {
       if (name == "write" && fd == 2) err_writes++
       if (name == "read" && fd == 0 && asked != 4096) odd_stdin_reads++
       if (name == "read" && fd == file) {
-        if (asked == 4096) pieces++
-        else if (asked == 1) { lookaheads++; if (result == 1) pending_lookahead = 1 }
+        left = size - pos
+        if (asked > left) past_end++
+        if (asked == 1) { one_byte = 1; one_byte_left = left }
+        else if (asked == (left < 4096 ? left : 4096)) pieces++
         else odd_file_reads++
+        pos += result
       }
-      if (name == "lseek" && fd == file) seeks++
+      if (name == "lseek" && fd == file) { seeks++; if (a[2] == "0") pos = 0; else pos += a[2] }
       is_stat = name == "fstat" || name == "newfstatat" || name == "statx"
       if (file != "" && is_stat && fd == file) { file_stats++; if (!emptied) stats_before_empty++ }
       if (file != "" && is_stat && fd >= 0 && fd <= 2) { stream_stats[fd]++; if (!emptied) stats_before_empty++ }
@@ -89,16 +99,17 @@ check() {
       if (name == "close" && fd == file) file = ""
     }
     END {
-      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
+      if (one_byte && one_byte_left == 1) pieces++
+      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
         odd_stdin_reads, pieces, lookaheads, odd_file_reads, bad_lookahead, seeks, file_stats, stream_stats[0],
-        stream_stats[1], stream_stats[2], stats_before_empty, truncates, early_writes, syncs, locks, bad_locks
+        stream_stats[1], stream_stats[2], stats_before_empty, truncates, early_writes, syncs, locks, bad_locks, past_end
     }' trace)"
   local file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks
   local file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs
-  local locks bad_locks
+  local locks bad_locks past_end
   read -r file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks \
     file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs \
-    locks bad_locks <<<"$counts"
+    locks bad_locks past_end <<<"$counts"
 
   local problems=()
   [ "$status" = 0 ] || problems+=("exit status $status")
@@ -106,7 +117,8 @@ check() {
   [ "$out_writes" = "$lines" ] || problems+=("$out_writes writes of standard output, expected $lines")
   [ "$err_writes" = "$warnings" ] || problems+=("$err_writes writes of standard error, expected $warnings")
   [ "$odd_stdin" = 0 ] || problems+=("$odd_stdin reads of standard input not asking 4096 bytes")
-  [ "$odd_file" = 0 ] || problems+=("$odd_file reads of velmor.txt asking neither 4096 bytes nor the 1-byte look-ahead")
+  [ "$odd_file" = 0 ] || problems+=("$odd_file reads of velmor.txt asking neither 4096 bytes, nor the rest of the stored bytes, nor the 1-byte look-ahead")
+  [ "$past_end" = 0 ] || problems+=("$past_end reads of velmor.txt asking past the bytes the run stored")
   [ "$bad_lookahead" = 0 ] || problems+=("$bad_lookahead look-ahead bytes not given back by lseek(-1) at once")
   [ "$lookaheads" -le "$pieces" ] || problems+=("$lookaheads look-aheads for $pieces pieces")
   local expected_seeks=$((1 + lookaheads))
@@ -122,9 +134,8 @@ check() {
   [ "$truncates" = 1 ] || problems+=("$truncates ftruncate calls on velmor.txt, expected 1 (the emptying)")
   [ "$early_writes" = 0 ] || problems+=("$early_writes writes of velmor.txt before it was emptied")
   if [ "$exact" = yes ]; then
-    local size; size=$(cat velmor.txt 2>/dev/null | wc -c)
-    # Every piece with data, and one read that meets the end.
-    local expected_pieces=$(( (size + 4095) / 4096 + 1 ))
+    # Every piece with data, and no read that meets the end.
+    local expected_pieces=$(( (size + 4095) / 4096 ))
     [ "$lookaheads" = 0 ] || problems+=("$lookaheads look-aheads where no CR ends a piece")
     [ "$pieces" = "$expected_pieces" ] || problems+=("$pieces reads of velmor.txt, expected $expected_pieces")
   fi

@@ -404,8 +404,8 @@ TEST(NumberFileRead, TranslatesCrLfAndStopsAtSubstitute) {
     };
     for (const auto& c : cases) {
         Fixture f;
-        f.file.open("velmor.txt");
         f.state->bytes = c.bytes;  // as if written by another program
+        f.file.open_unemptied("velmor.txt");
         EXPECT_EQ(f.read_all(), c.chars) << testing::PrintToString(c.bytes);
         EXPECT_EQ(f.read_all(), "") << "end of data stays";
     }
@@ -424,8 +424,8 @@ TEST(NumberFileRead, SameCharactersWhereverThePiecesEnd) {
                 for (const bool trailing : {true, false}) {
                     const std::string content = trailing ? bytes : bytes.substr(0, at + pattern.size());
                     Fixture f(buffer);
-                    f.file.open("velmor.txt");
                     f.state->bytes = content;
+                    f.file.open_unemptied("velmor.txt");
                     EXPECT_EQ(f.read_all(), reference::translate_read_back(content))
                         << "buffer " << buffer << " at " << at << " " << testing::PrintToString(content);
                 }
@@ -436,8 +436,8 @@ TEST(NumberFileRead, SameCharactersWhereverThePiecesEnd) {
 
 TEST(NumberFileRead, CrAs4096thByteBeforeLfIsOneLineFeed) {
     Fixture f;
-    f.file.open("velmor.txt");
     f.state->bytes = std::string(4095, '1') + "\r\n2\r\n";
+    f.file.open_unemptied("velmor.txt");
     const std::string chars = f.read_all();
     EXPECT_EQ(chars, std::string(4095, '1') + "\n2\n");
     // The look-ahead byte was given back and read again with the next piece.
@@ -447,8 +447,8 @@ TEST(NumberFileRead, CrAs4096thByteBeforeLfIsOneLineFeed) {
 
 TEST(NumberFileRead, SubstituteLeavesThePositionOnItself) {
     Fixture f;
-    f.file.open("velmor.txt");
     f.state->bytes = "12\r\n\x1A" "34\r\n";
+    f.file.open_unemptied("velmor.txt");
     EXPECT_EQ(f.read_all(), "12\n");
     EXPECT_EQ(f.state->pos, 4U);
 }
@@ -462,6 +462,27 @@ TEST(NumberFileRead, RewindReadsFromTheFirstByte) {
     f.file.rewind();
     EXPECT_EQ(f.read_all(), "150\n7\n");
     EXPECT_EQ(f.file.mode(), NumberFile::Mode::reading);
+}
+
+TEST(NumberFileRead, ReadBackEndsWithTheBytesThisStreamWrote) {
+    // Another program appends to the file while it is read back (the report
+    // itself, through tee -a velmor.txt; each read here adds a line): the
+    // read-back stops where this stream's own bytes end, at every buffer
+    // size, and never takes a byte past them, the look-ahead after a CR
+    // included.
+    for (const std::size_t buffer : {1, 2, 3, 5, 4096}) {
+        Fixture f(buffer);
+        f.file.open("velmor.txt");
+        f.store("150");
+        f.store("7");
+        f.file.rewind();
+        f.state->appended_on_read = "150  30\r\n";
+        EXPECT_EQ(f.read_all(), "150\n7\n") << "buffer " << buffer;
+        EXPECT_EQ(f.read_all(), "") << "buffer " << buffer << ": the end stays the end";
+        EXPECT_EQ(f.state->pos, 8U) << "buffer " << buffer << ": nothing read past the 8 bytes stored";
+        f.file.rewind();
+        EXPECT_EQ(f.read_all(), "150\n7\n") << "buffer " << buffer << " after a second rewind";
+    }
 }
 
 TEST(NumberFileRead, ReadErrorIsEndOfDataAndIsKeptForTheDriver) {

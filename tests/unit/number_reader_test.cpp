@@ -26,8 +26,8 @@ std::string problem(char mark, const NumberRead& read, const Excerpt& excerpt) {
 std::vector<std::string> read_all(const std::string& content, std::size_t buffer) {
     auto state = std::make_shared<fakes::FakeFileState>();
     NumberFile file(fakes::make_fake_file(state), buffer);
-    file.open("velmor.txt");
     state->bytes = content;
+    file.open_unemptied("velmor.txt");
     NumberReader reader(file);
     std::vector<std::string> reads;
     for (int guard = 0; guard < 100; ++guard) {

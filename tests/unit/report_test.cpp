@@ -19,8 +19,8 @@ TEST(Report, ReportsTheLastNumberOfAFileWithoutALineEnd) {
     // Only an edited file ends like this; the number is reported all the same.
     auto state = std::make_shared<FakeFileState>();
     NumberFile file(fakes::make_fake_file(state));
-    file.open("velmor.txt");
     state->bytes = "8\r\n9";
+    file.open_unemptied("velmor.txt");
     StringSink out;
     StringSink err;
     TextOutput output(out);
