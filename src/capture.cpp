@@ -33,6 +33,13 @@ bool extract_entry(TextInput& input, std::string& entry) {
         const auto bytes = input.available();
         if (bytes.empty()) {
             input.set_eof();
+            // A read that failed after the entry's first bytes says nothing
+            // of how it goes on: the 1 of a cut-off 1041 was never typed as
+            // an entry. Only the end of input ends an entry.
+            if (input.read_failed()) {
+                input.set_fail();
+                return false;
+            }
             return true;
         }
         const auto stop = std::find_if(bytes.begin(), bytes.end(), whitespace);

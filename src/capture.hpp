@@ -13,9 +13,11 @@
 namespace velmor {
 
 // Reads the next entry into `entry`. Returns false when the input ended
-// before any byte of an entry; then `entry` is left as it was and the input
-// carries its end-of-file and failure flags. An entry cut off by the end of
-// input is returned (true) with the end-of-file flag set.
+// before any byte of an entry (then `entry` is left as it was), or when a
+// failed read cut the entry off (then `entry` holds its first part, to be
+// dropped); either way the input carries its end-of-file and failure flags.
+// An entry cut off by the end of input is returned (true) with the
+// end-of-file flag set.
 bool extract_entry(TextInput& input, std::string& entry);
 
 // Stores every entry until the end of input, whatever the state of the

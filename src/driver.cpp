@@ -5,7 +5,7 @@
 // itself a standard stream (status 1, nothing read, the file untouched, the
 // key wait still held), and memory exhaustion, with the abnormal-end
 // message. A failed read of standard input ends the input like its end,
-// but is reported.
+// but is reported, and the entry it cut off is dropped.
 #include "driver.hpp"
 
 #include <algorithm>

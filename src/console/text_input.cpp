@@ -37,6 +37,7 @@ std::span<const unsigned char> TextInput::refill() {
         if (result.failed) {
             // The end of the input too, but one the user must hear about.
             error_.keep(result.error);
+            read_failed_ = true;
         }
         if (result.failed || result.count == 0) {
             ended_ = true;

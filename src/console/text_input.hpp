@@ -2,7 +2,7 @@
 // and are translated in place. Every CR is dropped wherever it stands, the
 // first 0x1A ends the input for good, and a read of 0 bytes or a failed read
 // is the end of input as well; a failed read is kept for the caller to
-// report.
+// report, and remembered, so that the entry it cut off can be dropped.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +36,8 @@ public:
     bool fail() const { return fail_; }
     void set_eof() { eof_ = true; }
     void set_fail() { fail_ = true; }
+    // Whether the input ended by a failed read, not by its end.
+    bool read_failed() const { return read_failed_; }
     // The read failure that ended the input, handed out once.
     std::optional<OsError> take_error() { return error_.take(); }
 
@@ -48,6 +50,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;  // the translation has met the end of input
+    bool read_failed_ = false;
     bool eof_ = false;
     bool fail_ = false;
     FirstError<OsError> error_;

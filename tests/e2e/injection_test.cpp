@@ -1,6 +1,7 @@
 // Faults injected into the number file's own system calls: strace fails the
 // Nth write of "velmor.txt" once, or from then on, or its close, and leaves
-// every other call alone (-P follows the descriptor opened for the path).
+// every other call alone (-P follows the descriptor opened for the path);
+// and into the reads of standard input, from a file.
 // Every time the run gives one message naming the step and the file, and
 // status 1, and the file holds exactly the lines written before the failure:
 // a line whose first part was written before its second part failed is cut
@@ -9,6 +10,7 @@
 // limit in faults_test.cpp makes the kernel take part of a line instead.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -133,6 +135,53 @@ TEST(Injection, FailedCloseIsReportedAndTheFileIsWhole) {
         EXPECT_EQ(r.result.out,
                   "10  2\r\n11  2.2\r\n12  2.4\r\n13  2.6\r\n14  2.8\r\n15  3\r\n16  3.2\r\n17  3.4\r\n")
             << c.inject << ": the report comes before the close";
+    }
+}
+
+TEST(Injection, FailedReadOfStandardInputDropsTheEntryItCuts) {
+    if (const char* reason = skip_reason()) {
+        GTEST_SKIP() << reason;
+    }
+    // The numbers 0 to 2999, a line each: the first 4096-byte read ends with
+    // the 1 of 1041. When the second read fails, that 1 is no entry anybody
+    // typed; the 1041 entries before it are kept. A failure at the first
+    // read keeps nothing; one at the read that would meet the end of the
+    // input keeps everything, since the last entry ended with its line.
+    std::string numbers;
+    for (int i = 0; i < 3000; ++i) {
+        numbers += std::to_string(i) + "\n";
+    }
+    const auto lines = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += std::to_string(i) + "\r\n";
+        }
+        return text;
+    };
+    const struct {
+        const char* inject;
+        std::string file;
+    } cases[] = {
+        {"read:error=EIO:when=1", ""},
+        {"read:error=EIO:when=2", lines(1041)},
+        {"read:error=EIO:when=4", lines(2679)},  // 12288 bytes read: up to 2678, and 267 of 2679
+        {"read:error=EIO:when=5", lines(3000)},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("in", numbers);
+        Options options{.input_kind = Stream::file, .input_path = "in"};
+        options.wrapper = {"strace", "-f", "-qq", "-o", (dir / "trace").string(), "-P", (dir / "in").string(),
+                           "-e", "trace=read", "-e", std::string("inject=") + c.inject};
+        const Result r = run(dir, options);
+        EXPECT_EQ(r.status, 1) << c.inject << ": " << describe(r);
+        EXPECT_EQ(r.err, "velmor: cannot read standard input: " + std::string(std::strerror(EIO)) + "\n") << c.inject;
+        const std::string file = dir.read("velmor.txt");
+        EXPECT_TRUE(file.empty() || file.ends_with("\r\n")) << c.inject;
+        EXPECT_EQ(file.size(), c.file.size()) << c.inject;
+        EXPECT_TRUE(file == c.file) << c.inject;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::count(file.begin(), file.end(), '\n'))
+            << c.inject << ": a report line for every stored entry, none for the dropped one";
     }
 }
 

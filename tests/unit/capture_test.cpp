@@ -86,15 +86,37 @@ TEST(Capture, LongEntryIsNotSplitWhereverBlocksEnd) {
     }
 }
 
-TEST(Capture, FailedReadEndsInputWithoutAWord) {
+TEST(Capture, FailedReadEndsInputWithoutAWordAndDropsTheEntryItCut) {
     // The capture phase only ends; the driver reports the kept read failure
-    // (tests/unit/driver_test.cpp).
-    StringSource source("4 5");
-    source.fail_at_end();
-    const CaptureRun r = capture_from(source, std::make_shared<FakeFileState>());
-    EXPECT_EQ(r.file_bytes, "4\r\n5\r\n");
-    EXPECT_EQ(r.messages, "");
-    EXPECT_FALSE(r.failed);
+    // (tests/unit/driver_test.cpp). The entry being read when the read
+    // fails is cut off where the failure came, not where it was typed to
+    // end: it is not stored. Entries ended before it are, whatever the
+    // pieces the input came in and wherever a 4096-byte block ends.
+    const std::string block_less_4(4092, '7');
+    const struct {
+        const char* name;
+        std::string input;  // then the read fails
+        std::string file;
+    } cases[] = {
+        {"at once", "", ""},
+        {"after an entry's first byte", "4 5", "4\r\n"},
+        {"right after a separator", "4 5 ", "4\r\n5\r\n"},
+        {"right after a line end", "4 5\r\n", "4\r\n5\r\n"},
+        {"inside a long entry", "4 " + std::string(5000, '9'), "4\r\n"},
+        {"at a block's end, inside an entry", block_less_4 + " 123", block_less_4 + "\r\n"},
+        {"at a block's end, after a separator", block_less_4 + " 12\n", block_less_4 + "\r\n12\r\n"},
+        {"after an entry across blocks", block_less_4 + " 12345678", block_less_4 + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+            StringSource source(c.input, piece);
+            source.fail_at_end();
+            const CaptureRun r = capture_from(source, std::make_shared<FakeFileState>());
+            EXPECT_EQ(r.file_bytes, c.file) << c.name << ", in pieces of " << piece;
+            EXPECT_EQ(r.messages, "") << c.name;
+            EXPECT_FALSE(r.failed) << c.name;
+        }
+    }
 }
 
 TEST(Capture, ReadsInputToItsEndAfterTheFileFailsAndReportsOnce) {

@@ -168,8 +168,9 @@ TEST(Run, StandardStreamThatIsTheFileLeavesItUnchanged) {
 }
 
 TEST(Run, FailedReadOfStandardInputEndsInputAndIsReported) {
-    // Everything read before the failure is stored and reported; the failure
-    // itself is one message and status 1, never a silent end.
+    // Every entry ended before the failure is stored and reported, but not
+    // the one it cut off; the failure itself is one message and status 1,
+    // never a silent end.
     const struct {
         const char* name;
         const char* input;
@@ -177,7 +178,8 @@ TEST(Run, FailedReadOfStandardInputEndsInputAndIsReported) {
         std::string out;
     } cases[] = {
         {"at once", "", "", ""},
-        {"after entries", "1 2", "1\r\n2\r\n", "1  0.2\r\n2  0.4\r\n"},
+        {"after entries", "1 2 ", "1\r\n2\r\n", "1  0.2\r\n2  0.4\r\n"},
+        {"inside an entry", "1 2", "1\r\n", "1  0.2\r\n"},
     };
     for (const auto& c : cases) {
         auto state = std::make_shared<FakeFileState>();
