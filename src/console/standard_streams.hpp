@@ -35,7 +35,8 @@ public:
     ByteSink& operator=(const ByteSink&) = delete;
     virtual ~ByteSink() = default;
     // One write call; it may take fewer bytes than offered. Interrupted calls
-    // are retried inside.
+    // are retried inside, and so are calls that would block: a write only
+    // fails for good.
     virtual IoResult write(const unsigned char* data, std::size_t size) = 0;
 };
 

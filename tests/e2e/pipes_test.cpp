@@ -124,6 +124,47 @@ TEST(Pipes, NonBlockingStandardInputWaitsForMore) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST(Pipes, NonBlockingStandardOutputAndErrorAreWaitedOut) {
+    // A parent may leave O_NONBLOCK on the pipe the report or the warnings
+    // go to, and read it late and slowly: a write that would block is
+    // waited out, never taken for a failure (standard output) or dropped
+    // without a word (standard error). Every line arrives.
+    std::string numbers;
+    std::string report;
+    std::string words;
+    std::string warnings;
+    for (int i = 1; i <= 20000; ++i) {
+        const std::string n = std::to_string(i);
+        numbers.append(std::to_string(i * 5)).append("\n");
+        report.append(std::to_string(i * 5)).append("  ").append(n).append("\r\n");
+    }
+    for (int i = 1; i <= 5000; ++i) {
+        const std::string n = std::to_string(i);
+        words.append("w").append(n).append("\n");
+        warnings.append("velmor: velmor.txt line ").append(n).append(": not a whole number: \"w").append(n).append("\"\n");
+    }
+    const PipeReader late_and_slow{.delay = std::chrono::milliseconds(300), .piece = 4096,
+                                   .pause = std::chrono::milliseconds(1), .nonblocking = true};
+    for (const bool output : {true, false}) {
+        const char* const name = output ? "standard output" : "standard error";
+        TempDir dir;
+        Options options{.input = output ? numbers : words};
+        if (output) {
+            options.output_kind = Stream::pipe;
+            options.output_reader = late_and_slow;
+        } else {
+            options.error_kind = Stream::pipe;
+            options.error_reader = late_and_slow;
+        }
+        const Result r = run(dir, options);
+        EXPECT_TRUE(r.exited && r.status == 0) << name << ": " << describe(r);
+        EXPECT_EQ(r.out.size(), output ? report.size() : 0U) << name;
+        EXPECT_TRUE(r.out == (output ? report : "")) << name;
+        EXPECT_EQ(r.err.size(), output ? 0U : warnings.size()) << name;
+        EXPECT_TRUE(r.err == (output ? "" : warnings)) << name;
+    }
+}
+
 TEST(Pipes, StandardInputFromAnEmptyFile) {
     TempDir dir;
     const Result r = run(dir, {.input_kind = Stream::file});
