@@ -71,7 +71,9 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     diag.report_failure(file, number_file_name);
 
     TextInput input(env.input);
+    file.guard_lines();
     capture(input, file, entry, diag, number_file_name);
+    file.end_guard();
     diag.report_failure(input, name_of(StandardStream::input));
 
     file.rewind();

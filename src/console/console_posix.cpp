@@ -45,27 +45,6 @@ namespace velmor {
 
 namespace {
 
-// Signals whose default action ends the process, besides SIGKILL. The
-// real-time signals are added when the wait begins. SIGPOLL, SIGPWR and
-// SIGSTKFLT end the process where they exist (SIGIO is left out: on the
-// BSDs it is ignored by default).
-constexpr int ending_signals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV,
-    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGSYS,
-#ifdef SIGPOLL
-    SIGPOLL,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGEMT
-    SIGEMT,
-#endif
-};
-
 // Raised by the fault of an instruction. They are never held back while
 // the wait runs: a blocked fault signal would end the process at once,
 // without the handler.
@@ -154,14 +133,7 @@ public:
     WaitSignals() {
         sigemptyset(&handled_);
         sigemptyset(&held_);
-        for (const int s : ending_signals) {
-            take(s);
-        }
-#ifdef SIGRTMIN
-        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
-            take(s);
-        }
-#endif
+        posix::for_each_ending_signal([&](int s) { take(s); });
         for (const int s : stop_signals) {
             take(s);
         }

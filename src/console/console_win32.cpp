@@ -18,23 +18,24 @@
 // Ctrl+Break stays an interrupt even in input mode 0, so the handler first
 // puts back the input mode the wait saved: the system's default handler
 // would leave the console in mode 0, and cmd.exe does not restore it.
+// During the capture it cuts a part line off the number file as well.
 #include <windows.h>
 
 #include "console/console.hpp"
 #include "console/key_decision.hpp"
+#include "platform/win32_support.hpp"
 
 namespace velmor {
 
 namespace {
 
 // The mode to put back if an interrupt ends the process during the wait.
-// The lock keeps the main thread from changing the mode between the
-// handler's restore and the end of the process: the handler takes it and
-// never gives it back.
-SRWLOCK mode_lock = SRWLOCK_INIT;
-HANDLE waiting_console = INVALID_HANDLE_VALUE;  // guarded by mode_lock
-DWORD waiting_saved_mode = 0;                   // guarded by mode_lock
-bool waiting = false;                           // guarded by mode_lock
+// The interrupt lock keeps the main thread from changing the mode between
+// the handler's restore and the end of the process: the handler takes it
+// and never gives it back.
+HANDLE waiting_console = INVALID_HANDLE_VALUE;  // guarded by the interrupt lock
+DWORD waiting_saved_mode = 0;                   // guarded by the interrupt lock
+bool waiting = false;                           // guarded by the interrupt lock
 
 BOOL WINAPI end_on_interrupt(DWORD event) {
     switch (event) {
@@ -45,10 +46,11 @@ BOOL WINAPI end_on_interrupt(DWORD event) {
     default:
         return FALSE;  // log-off and shut-down reach services only
     }
-    AcquireSRWLockExclusive(&mode_lock);
+    AcquireSRWLockExclusive(&win32::interrupt_lock());
     if (waiting) {
         SetConsoleMode(waiting_console, waiting_saved_mode);
     }
+    win32::cut_back_number_file();
     // Nothing of the process may run on: not the report, not the
     // destructors. Every stored entry is already with the system.
     TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
@@ -109,20 +111,20 @@ public:
 
 private:
     bool set_waiting_mode(DWORD saved) {
-        AcquireSRWLockExclusive(&mode_lock);
+        AcquireSRWLockExclusive(&win32::interrupt_lock());
         waiting_console = handle_;
         waiting_saved_mode = saved;
         waiting = SetConsoleMode(handle_, 0) != FALSE;
         const bool set = waiting;
-        ReleaseSRWLockExclusive(&mode_lock);
+        ReleaseSRWLockExclusive(&win32::interrupt_lock());
         return set;
     }
 
     void restore_mode(DWORD saved) {
-        AcquireSRWLockExclusive(&mode_lock);
+        AcquireSRWLockExclusive(&win32::interrupt_lock());
         SetConsoleMode(handle_, saved);
         waiting = false;
-        ReleaseSRWLockExclusive(&mode_lock);
+        ReleaseSRWLockExclusive(&win32::interrupt_lock());
     }
 
     HANDLE handle_;

@@ -61,7 +61,22 @@ NumberFile::~NumberFile() {
     close_handle_quietly();
 }
 
+void NumberFile::guard_lines() {
+    if ((mode_ == Mode::idle || mode_ == Mode::writing) && !guarded_) {
+        file_->guard(&whole_lines_);
+        guarded_ = true;
+    }
+}
+
+void NumberFile::end_guard() {
+    if (guarded_) {
+        file_->guard(nullptr);
+        guarded_ = false;
+    }
+}
+
 void NumberFile::close_handle_quietly() {
+    end_guard();
     if (mode_ != Mode::closed) {
         if (auto error = file_->close()) {
             remember(Step::close, *error);
@@ -118,7 +133,8 @@ void NumberFile::empty() {
         fail_ = true;
         return;
     }
-    written_ = whole_lines_ = 0;
+    written_ = 0;
+    whole_lines_.store(0, std::memory_order_release);
     sized_ = true;
 }
 
@@ -154,9 +170,10 @@ bool NumberFile::append(const unsigned char* data, std::size_t size) {
 // nobody typed (the 2 of a cut-off 2915): it is cut off again.
 void NumberFile::fail_write_out(OsError why) {
     std::optional<OsError> cut_back;
-    if (written_ != whole_lines_) {
-        cut_back = file_->cut_back(whole_lines_);
-        written_ = whole_lines_;
+    const std::uint64_t whole = whole_lines_.load(std::memory_order_relaxed);
+    if (written_ != whole) {
+        cut_back = file_->cut_back(whole);
+        written_ = whole;
     }
     remember(Step::write, why, cut_back);
     out_len_ = out_chars_ = 0;
@@ -214,7 +231,7 @@ void NumberFile::end_line() {
         bad_ = true;
         return;
     }
-    whole_lines_ = written_;
+    whole_lines_.store(written_, std::memory_order_release);
 }
 
 void NumberFile::rewind() {
@@ -342,6 +359,7 @@ void NumberFile::close() {
         failed = true;
     }
     in_pos_ = in_end_ = 0;
+    end_guard();
     if (was_open) {
         if (auto error = file_->close()) {
             remember(Step::close, *error);

@@ -65,6 +65,11 @@
 //                    a failed write-out or close sets fail; the handle is
 //                    closed all the same
 //   destroy          as close, but setting no flag
+//   guard_lines      Idle,    same     -     guard(the end of the last whole
+//                    Writing                 line), unless guarded already
+//                    others   same     -     nothing
+//   end_guard        any      same     -     guard(nullptr) if guarded;
+//                                            close and destroy do it first
 //   set_eof,         any      same     that  nothing (the number reader's)
 //   set_fail
 //
@@ -82,6 +87,7 @@
 // stream opened without emptying knows no size and reads to the file's end.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -137,6 +143,13 @@ public:
     bool is_same_file_as(StandardStream stream) const {
         return mode_ != Mode::closed && file_->is_same_file_as(stream);
     }
+    // While the lines are guarded (the capture), an interrupt that ends the
+    // process cuts the file back to its last whole line first: an entry
+    // longer than the buffer reaches the file in pieces, and a line cut
+    // off between two of them would be read as an entry nobody typed.
+    // Closing ends the guard too.
+    void guard_lines();
+    void end_guard();
     void store_entry_text(std::string_view text);
     void end_line();
     void rewind();
@@ -215,7 +228,8 @@ private:
     // Bytes handed to the file since it was emptied, and how many of them
     // end with the last whole line.
     std::uint64_t written_ = 0;
-    std::uint64_t whole_lines_ = 0;
+    std::atomic<std::uint64_t> whole_lines_{0};  // read by the interrupt of a guard
+    bool guarded_ = false;
     // Whether written_ is the file's size (the stream emptied the file), and
     // the bytes read from its start since the last rewind, less those given
     // back.

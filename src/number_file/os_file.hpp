@@ -3,6 +3,7 @@
 // moves bytes, so tests can substitute one that fails or takes short counts.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,15 @@ public:
     // write failed. Nothing is written after it, so the position afterwards
     // does not matter.
     virtual std::optional<OsError> cut_back(std::uint64_t size) = 0;
+
+    // From this call until guard(nullptr) or close(), an interrupt that
+    // ends the process (an ending signal on POSIX, a console interrupt on
+    // Windows) first cuts the file back to *whole_lines, the end of its last
+    // whole line, unless the file already ends with a line end; the process
+    // then ends as it would have. The caller keeps *whole_lines up to date
+    // and writes no line feed but a line's last; the interrupt only reads
+    // it, at any moment, from any thread.
+    virtual void guard(const std::atomic<std::uint64_t>* whole_lines) = 0;
 
     // One write call at the current position. It may take fewer bytes than
     // offered; the caller offers the rest again. Interrupted calls are retried

@@ -5,13 +5,23 @@
 // A run holds the file with flock(2) from the open to the close, taken
 // before anything changes it: a second run in the same directory is refused
 // instead of emptying the file under the first.
+//
+// While the capture is guarded, every signal whose default action ends the
+// process (and that has that action when the guard begins: an ignored or
+// handled one keeps its disposition) gets a handler that cuts a part line
+// off the file, puts the default action back and raises the signal again,
+// so that the process ends as the shell expects. SIGKILL cannot be caught:
+// after it, as after a crash of the machine, the file may end in part of
+// an entry longer than 4095 bytes.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <optional>
 
 #include "number_file/os_file.hpp"
@@ -21,9 +31,81 @@ namespace velmor {
 
 namespace {
 
+// What the handlers of a guard work on. Written only while none of them is
+// installed.
+int guarded_fd = -1;
+const std::atomic<std::uint64_t>* guarded_whole = nullptr;
+
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "a signal handler may only read a lock-free atomic");
+
+// Everything here is async-signal-safe: fstat, pread, ftruncate,
+// sigaction, raise. A line whose last write is done but not yet counted is
+// whole: the file ends with its line feed, and only a line's last byte is
+// one, so that line stays.
+extern "C" void cut_back_and_end(int signal_number) {
+    const int saved_errno = errno;
+    const std::uint64_t whole = guarded_whole->load(std::memory_order_acquire);
+    struct stat file {};
+    unsigned char last = 0;
+    if (::fstat(guarded_fd, &file) == 0 && static_cast<std::uint64_t>(file.st_size) > whole &&
+        !(::pread(guarded_fd, &last, 1, file.st_size - 1) == 1 && last == '\n')) {
+        ::ftruncate(guarded_fd, static_cast<off_t>(whole));
+    }
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+    // The signal stays blocked until the handler returns; then its default
+    // action ends the process.
+    raise(signal_number);
+    errno = saved_errno;
+}
+
+// The handlers of one guard, and the actions they replaced.
+class Guard {
+public:
+    Guard() {
+        sigemptyset(&handled_);
+        posix::for_each_ending_signal([&](int s) {
+            if (sigaction(s, nullptr, &previous_[s]) == 0 && (previous_[s].sa_flags & SA_SIGINFO) == 0 &&
+                previous_[s].sa_handler == SIG_DFL) {
+                taken_[s] = true;
+                sigaddset(&handled_, s);
+            }
+        });
+    }
+
+    void install(int fd, const std::atomic<std::uint64_t>* whole_lines) {
+        guarded_fd = fd;
+        guarded_whole = whole_lines;
+        struct sigaction action {};
+        action.sa_handler = cut_back_and_end;
+        action.sa_mask = handled_;  // no two handlers interleave
+        for (int s = 1; s < NSIG; ++s) {
+            if (taken_[s]) {
+                sigaction(s, &action, nullptr);
+            }
+        }
+    }
+
+    void remove() const {
+        for (int s = 1; s < NSIG; ++s) {
+            if (taken_[s]) {
+                sigaction(s, &previous_[s], nullptr);
+            }
+        }
+    }
+
+private:
+    struct sigaction previous_[NSIG] = {};
+    bool taken_[NSIG] = {};
+    sigset_t handled_;
+};
+
 class PosixFile final : public OsFile {
 public:
     ~PosixFile() override {
+        guard(nullptr);
         if (fd_ >= 0) {
             ::close(fd_);
         }
@@ -72,6 +154,15 @@ public:
         return std::nullopt;
     }
 
+    void guard(const std::atomic<std::uint64_t>* whole_lines) override {
+        if (whole_lines != nullptr && !guard_ && fd_ >= 0) {
+            guard_.emplace().install(fd_, whole_lines);
+        } else if (whole_lines == nullptr && guard_) {
+            guard_->remove();
+            guard_.reset();
+        }
+    }
+
     IoResult write(const unsigned char* data, std::size_t size) override {
         return posix::write_fd(fd_, data, size);
     }
@@ -92,6 +183,7 @@ public:
     }
 
     std::optional<OsError> close() override {
+        guard(nullptr);
         const int fd = fd_;
         fd_ = -1;
         identity_.reset();
@@ -111,6 +203,7 @@ private:
 
     int fd_ = -1;
     std::optional<Identity> identity_;
+    std::optional<Guard> guard_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 
 #include "console/standard_streams.hpp"
@@ -23,6 +24,38 @@ auto retry_on_interrupt(Call call) {
             return result;
         }
     }
+}
+
+// Calls `f` with each signal whose default action ends the process, besides
+// SIGKILL, the real-time signals included (SIGRTMIN is no constant on every
+// system). SIGPOLL, SIGPWR and SIGSTKFLT end the process where they exist
+// (SIGIO is left out: on the BSDs it is ignored by default).
+template <typename F>
+void for_each_ending_signal(F f) {
+    constexpr int ending_signals[] = {
+        SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV,
+        SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGSYS,
+#ifdef SIGPOLL
+        SIGPOLL,
+#endif
+#ifdef SIGPWR
+        SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+        SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+        SIGEMT,
+#endif
+    };
+    for (const int s : ending_signals) {
+        f(s);
+    }
+#ifdef SIGRTMIN
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
+        f(s);
+    }
+#endif
 }
 
 // The descriptor of a standard stream: 0, 1 or 2.

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "harness.hpp"
@@ -182,6 +184,46 @@ TEST(Injection, FailedReadOfStandardInputDropsTheEntryItCuts) {
         EXPECT_TRUE(file == c.file) << c.inject;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::count(file.begin(), file.end(), '\n'))
             << c.inject << ": a report line for every stored entry, none for the dropped one";
+    }
+}
+
+// The process that `parent` started (its first child), or -1.
+pid_t child_of(pid_t parent) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    long child = -1;
+    children >> child;
+    return static_cast<pid_t>(child);
+}
+
+TEST(Injection, EndingSignalBetweenThePiecesOfALongEntryLeavesWholeLines) {
+    if (const char* reason = skip_reason()) {
+        GTEST_SKIP() << reason;
+    }
+    // The 5000-byte entry leaves in two writes (the file's second and
+    // third): strace holds the program for seconds after the first, with
+    // 4096 bytes of the line in the file, and the signal comes then. The
+    // part line is cut off again, and the run ends by the signal itself, so
+    // that the shell reports it as usual.
+    const std::string entry(5000, '8');
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1}) {
+        const char* const name = strsignal(signal_number);
+        TempDir dir;
+        Options options{.input = "1\n" + entry + "\n2\n"};
+        options.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", (dir / "velmor.txt").string(),
+                           "-e", "trace=write", "-e", "inject=write:delay_exit=2000000:when=2"};
+        Process process(dir, options);
+        process.send(options.input);
+        process.close_input();
+        ASSERT_TRUE(eventually([&] { return dir.read("velmor.txt").size() == 3 + 4096; })) << name;
+        const pid_t velmor = child_of(process.pid());
+        ASSERT_GT(velmor, 0) << name;
+        kill(velmor, signal_number);
+        const Result r = process.wait();
+        EXPECT_FALSE(r.exited) << name << ": " << describe(r);
+        EXPECT_EQ(r.signal, signal_number) << name << ": " << describe(r);
+        const std::string file = dir.read("velmor.txt");
+        EXPECT_EQ(file.size(), 3U) << name;
+        EXPECT_TRUE(file == "1\r\n") << name;
     }
 }
 

@@ -1,7 +1,9 @@
 // The number file as others see it during the capture: a run killed with
 // SIGKILL keeps every entry it completed, and a second process reading the
 // file meanwhile only ever sees whole lines. Both follow from handing each
-// line to the operating system in one write as soon as it is complete.
+// line to the operating system in one write as soon as it is complete (an
+// entry longer than 4095 bytes goes in pieces: injection_test.cpp ends a
+// run between two of them).
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,9 @@ struct FakeFileState {
     std::vector<std::size_t> write_sizes;
     std::vector<std::size_t> read_requests;
     std::vector<std::uint64_t> cuts;  // the size asked for by each cut back
+    // What an interrupt would cut the file back to, while guarded.
+    const std::atomic<std::uint64_t>* guarded = nullptr;
+    int guard_calls = 0;
 };
 
 class FakeFile final : public OsFile {
@@ -90,6 +94,11 @@ public:
         }
         state_->bytes.resize(std::min<std::size_t>(state_->bytes.size(), static_cast<std::size_t>(size)));
         return std::nullopt;
+    }
+
+    void guard(const std::atomic<std::uint64_t>* whole_lines) override {
+        ++state_->guard_calls;
+        state_->guarded = whole_lines;
     }
 
     IoResult write(const unsigned char* data, std::size_t size) override {

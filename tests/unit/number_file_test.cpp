@@ -64,6 +64,32 @@ TEST(NumberFileWrite, StoresEachEntryOnItsOwnCrLfLine) {
     }
 }
 
+TEST(NumberFileWrite, GuardedLinesShowTheEndOfTheLastWholeLine) {
+    // What an interrupt during the capture cuts the file back to: the start
+    // of a line while its pieces are on their way, its end once it is whole.
+    Fixture f(4);
+    f.file.open("velmor.txt");
+    f.file.guard_lines();
+    ASSERT_NE(f.state->guarded, nullptr);
+    f.store("12");
+    EXPECT_EQ(f.state->guarded->load(), 4U);
+    f.file.store_entry_text("123456789");
+    EXPECT_EQ(f.state->bytes, "12\r\n12345678") << "two pieces of the line are in the file";
+    EXPECT_EQ(f.state->guarded->load(), 4U);
+    f.file.end_line();
+    EXPECT_EQ(f.state->guarded->load(), 15U);
+    f.file.end_guard();
+    EXPECT_EQ(f.state->guarded, nullptr);
+    f.file.guard_lines();
+    f.file.close();
+    EXPECT_EQ(f.state->guarded, nullptr) << "closing ends the guard";
+    EXPECT_EQ(f.state->guard_calls, 4);
+
+    Fixture closed;
+    closed.file.guard_lines();
+    EXPECT_EQ(closed.state->guard_calls, 0) << "nothing to guard";
+}
+
 TEST(NumberFileWrite, OpenEmptiesOldContent) {
     Fixture f;
     f.state->bytes = "old\r\ncontent\r\n";
