@@ -236,6 +236,47 @@ TEST_F(WindowsConsole, InterruptWhileTypingEndsTheRunWithoutAReport) {
     EXPECT_EQ(dir.read("velmor.txt"), "12\r\n3\r\n") << "every stored entry stays";
 }
 
+TEST_F(WindowsConsole, InterruptBetweenThePiecesOfALongEntryLeavesWholeLines) {
+    // A 15 MB entry leaves in some 3700 writes of 4096 bytes, within tens
+    // of milliseconds: the interrupt is sent as soon as the first piece is
+    // in the file. Where it comes while the line is still on its way, the
+    // part line is cut off again; where it comes later, the line is whole.
+    // Either way the file holds whole lines only, and of a few runs at least
+    // one has met the line in pieces.
+    const std::string entry(15000000, '8');
+    const std::string cut = "1\r\n";
+    const std::string whole = cut + entry + "\r\n";
+    int cut_back = 0;
+    for (int attempt = 0; attempt < 5 && cut_back == 0; ++attempt) {
+        Terminal terminal(Terminal::Suspend::undefined);
+        TempDir dir;
+        dir.write("in.txt", "1\n" + entry + "\n");
+        Options options = cmd_at_console(terminal, dir, "velmor.exe < in.txt");
+        options.limits.file_size = 64 << 20;
+        Process process(dir, options);
+        const auto size = [&] {
+            std::error_code ignored;
+            return std::filesystem::file_size(dir / "velmor.txt", ignored);
+        };
+        ASSERT_TRUE(eventually([&] { return size() > cut.size() && size() != static_cast<std::uintmax_t>(-1); },
+                               step_timeout));
+        const pid_t velmor = find_in_session(process.pid(), "velmor.exe");
+        ASSERT_GT(velmor, 0) << "velmor.exe is running under cmd";
+        kill(velmor, SIGINT);
+        // Too late for the capture, the interrupt may also have missed the
+        // key wait; a key ends it then.
+        if (!eventually([&] { return !running(process); }, std::chrono::milliseconds(5000))) {
+            terminal.type("k");
+        }
+        const Result r = process.wait();
+        EXPECT_TRUE(r.exited && !r.timed_out) << describe(r);
+        const std::string file = dir.read("velmor.txt");
+        EXPECT_TRUE(file == cut || file == whole) << "attempt " << attempt << ": " << file.size() << " bytes";
+        cut_back += file == cut ? 1 : 0;
+    }
+    EXPECT_GT(cut_back, 0) << "no interrupt came between two pieces of the line";
+}
+
 // Wine takes the Windows locale from LC_ALL, and gives its system messages
 // in that language, with the ANSI and console code pages of the locale
 // (French: 1252 and 850). The variable is set only while the program starts.
