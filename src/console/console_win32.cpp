@@ -10,7 +10,8 @@
 // services, scheduled tasks, CI runners, many launchers) still opens and
 // reads, but nobody can press a key there: the wait ends at once, as on a
 // POSIX system without a terminal. Windows Terminal and other pseudo
-// consoles give their processes a window handle, so they wait.
+// consoles give their processes a window handle, so they wait. Nor is there
+// a wait when standard output is a pipe: the console is the pager's then.
 //
 // Ctrl+C, Ctrl+Break and closing the console end the process at once,
 // through the control handler installed when the console is opened, with
@@ -83,6 +84,10 @@ public:
 
     void wait_for_key() override {
         if (GetConsoleWindow() == nullptr) {
+            return;
+        }
+        // velmor | more: the key is the pager's.
+        if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE) {
             return;
         }
         DWORD saved = 0;

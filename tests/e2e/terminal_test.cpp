@@ -245,6 +245,25 @@ TEST_F(KeyWait, BackgroundJobDoesNotWaitAndIsNotStopped) {
     EXPECT_TRUE(same_mode(terminal.mode(), before));
 }
 
+TEST_F(KeyWait, NoWaitWhenStandardOutputIsAPipe) {
+    // velmor | less: the pager reads the keys and saves and restores the
+    // terminal's mode; a wait would take its first key, or hand it a raw
+    // mode to restore. A pager that starts late sees the mode as it was.
+    for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(500)}) {
+        Terminal terminal;
+        const struct termios before = terminal.mode();
+        TempDir dir;
+        Options options{.input = "1 2\n", .output_kind = Stream::pipe, .terminal = terminal.slave()};
+        options.output_reader.delay = delay;
+        const Result r = run(dir, options);
+        EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << describe(r);
+        EXPECT_EQ(r.out, "1  0.2\r\n2  0.4\r\n");
+        EXPECT_TRUE(same_mode(terminal.mode(), before)) << "the mode was never changed";
+        terminal.type("q");
+        EXPECT_EQ(left_for_the_next_reader(terminal, 1), "q") << "the keys are the pager's";
+    }
+}
+
 TEST_F(KeyWait, TypedLinesReachTheFileAtEnter) {
     Terminal terminal;
     TempDir dir;

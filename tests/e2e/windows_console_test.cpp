@@ -236,6 +236,24 @@ TEST_F(WindowsConsole, InterruptWhileTypingEndsTheRunWithoutAReport) {
     EXPECT_EQ(dir.read("velmor.txt"), "12\r\n3\r\n") << "every stored entry stays";
 }
 
+TEST_F(WindowsConsole, NoWaitWhenStandardOutputIsAPipe) {
+    // velmor | more: the console's keys are the pager's.
+    Terminal terminal(Terminal::Suspend::undefined);
+    TempDir dir;
+    Options options = at_console(terminal);
+    options.output_kind = Stream::pipe;
+    Process process(dir, options);
+    ASSERT_TRUE(eventually([&] { return !terminal.canonical(); }, step_timeout)) << "no console";
+    terminal.type("5\r\x1A\r");
+    EXPECT_TRUE(eventually([&] { return !running(process); }, step_timeout)) << "it waits for a key";
+    if (running(process)) {
+        terminal.type("k");
+    }
+    const Result r = process.wait();
+    EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << describe(r);
+    EXPECT_EQ(r.out, "5  1\r\n");
+}
+
 TEST_F(WindowsConsole, InterruptBetweenThePiecesOfALongEntryLeavesWholeLines) {
     // A 15 MB entry leaves in some 3700 writes of 4096 bytes, within tens
     // of milliseconds: the interrupt is sent as soon as the first piece is
