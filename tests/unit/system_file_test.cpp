@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "number_file/os_file.hpp"
@@ -53,16 +54,19 @@ TEST(SystemFile, KnowsWhichStandardStreamIsIt) {
     } targets[] = {{"velmor.txt", true}, {"hard-link", true}, {"other.txt", false}};
     for (const StandardStream stream : streams) {
         for (const auto& target : targets) {
-            const auto file = make_system_file();
-            ASSERT_FALSE(file->open("velmor.txt").has_value());
             bool answers[3] = {};
             {
+                // Redirected first, as the shell does before the program
+                // starts: on Windows the open then meets the redirection's
+                // write access.
                 const RedirectedStream redirected(stream, target.path);
+                const auto file = make_system_file();
+                ASSERT_FALSE(file->open("velmor.txt").has_value());
                 for (const StandardStream asked : streams) {
                     answers[static_cast<int>(asked)] = file->is_same_file_as(asked);
                 }
+                EXPECT_FALSE(file->close().has_value());
             }
-            EXPECT_FALSE(file->close().has_value());
             for (const StandardStream asked : streams) {
                 EXPECT_EQ(answers[static_cast<int>(asked)], target.same && asked == stream)
                     << "stream " << static_cast<int>(stream) << " on " << target.path << ", asked about stream "
@@ -70,6 +74,28 @@ TEST(SystemFile, KnowsWhichStandardStreamIsIt) {
             }
         }
     }
+}
+
+TEST(SystemFile, IsHeldFromOpenToClose) {
+    // A second open of the file while the first holds it is refused as in
+    // use, and changes nothing; after the close it opens again.
+    InFreshDirectory here;
+    std::ofstream("velmor.txt", std::ios::binary) << "5\r\n";
+    const auto first = make_system_file();
+    ASSERT_FALSE(first->open("velmor.txt").has_value());
+    const auto second = make_system_file();
+    const auto refused = second->open("velmor.txt");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->in_use);
+    EXPECT_FALSE(first->close().has_value());
+    EXPECT_FALSE(second->open("velmor.txt").has_value()) << "free again after the close";
+    EXPECT_FALSE(second->close().has_value());
+    std::string left;
+    {
+        std::ifstream in("velmor.txt", std::ios::binary);
+        left.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_EQ(left, "5\r\n");
 }
 
 }  // namespace
