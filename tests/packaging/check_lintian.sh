@@ -1,5 +1,6 @@
 # The .deb that cpack builds passes lintian with no error and no warning
-# (informational tags are printed but do not fail the check).
+# (informational tags are printed but do not fail the check), and without
+# the informational tags of a program built without the usual hardening.
 # Usage: check_lintian.sh CPACK BUILD_DIR
 set -eu
 cpack=$1
@@ -24,3 +25,7 @@ if ! lintian --fail-on error,warning --display-info "$deb" >"$work/tags" 2>"$wor
     exit 1
 fi
 cat "$work/tags"
+if grep -E 'hardening-no-(bindnow|fortify-functions|relro|pie)' "$work/tags" >/dev/null; then
+    echo "lintian finds the program not hardened:"
+    exit 1
+fi
