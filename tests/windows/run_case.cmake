@@ -19,38 +19,36 @@ execute_process(
   COMMAND ${RUNNER} ${LAUNCHER} ${CASE}.input 60000 ".\\velmor.exe"
   WORKING_DIRECTORY ${WORK}
   RESULT_VARIABLE status
-  OUTPUT_VARIABLE out
-  ERROR_VARIABLE err
+  # Files, not variables: execute_process takes the CR out of a CR LF.
+  OUTPUT_FILE ${WORK}/stdout
+  ERROR_FILE ${WORK}/stderr
   TIMEOUT 120)
 
 set(failures "")
 if(NOT "${status}" STREQUAL "${STATUS}")
   string(APPEND failures "exit status ${status}, want ${STATUS}\n")
 endif()
-# Compared as hexadecimal, so that a CR or a missing last line end shows.
-function(velmor_hex text result)
-  string(HEX "${text}" hex)
-  string(REGEX REPLACE "(..)" "\\1 " hex "${hex}")
-  set(${result} "${hex}" PARENT_SCOPE)
-endfunction()
-function(velmor_compare what got expected_file)
-  file(READ ${expected_file} expected)
+# Read and compared as hexadecimal: on Windows file(READ) would take the CR
+# out of a CR LF too, and a missing last line end shows.
+function(velmor_compare what got_file expected_file)
+  file(READ ${got_file} got HEX)
+  file(READ ${expected_file} expected HEX)
   if(NOT got STREQUAL expected)
-    velmor_hex("${got}" got_hex)
-    velmor_hex("${expected}" expected_hex)
-    set(failures "${failures}${what}:\n  got  ${got_hex}\n  want ${expected_hex}\n" PARENT_SCOPE)
+    string(REGEX REPLACE "(..)" "\\1 " got "${got}")
+    string(REGEX REPLACE "(..)" "\\1 " expected "${expected}")
+    set(failures "${failures}${what}:\n  got  ${got}\n  want ${expected}\n" PARENT_SCOPE)
   endif()
 endfunction()
-velmor_compare("standard output" "${out}" ${CASES}/${CASE}.stdout)
+velmor_compare("standard output" ${WORK}/stdout ${CASES}/${CASE}.stdout)
 if(DIRECTORY_IN_THE_WAY)
+  file(READ ${WORK}/stderr err)
   if(NOT err MATCHES "^velmor: cannot open velmor.txt: [^\n]+\n$")
     string(APPEND failures "standard error is not one 'cannot open velmor.txt' message: ${err}\n")
   endif()
 else()
-  velmor_compare("standard error" "${err}" ${CASES}/${CASE}.stderr)
+  velmor_compare("standard error" ${WORK}/stderr ${CASES}/${CASE}.stderr)
   if(EXISTS ${WORK}/velmor.txt)
-    file(READ ${WORK}/velmor.txt stored)
-    velmor_compare("velmor.txt" "${stored}" ${CASES}/${CASE}.file)
+    velmor_compare("velmor.txt" ${WORK}/velmor.txt ${CASES}/${CASE}.file)
   else()
     string(APPEND failures "no velmor.txt\n")
   endif()
