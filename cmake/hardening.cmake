@@ -8,11 +8,12 @@
 # Applies to the Release, RelWithDebInfo and MinSizeRel configurations (the
 # fortified calls need optimisation), not to Debug and not under the
 # sanitizers, which check the same calls themselves and more closely. A
-# packager's own flags win: a setting that the CFLAGS, CXXFLAGS, CPPFLAGS or
-# LDFLAGS of the environment (or CMAKE_CXX_FLAGS, CMAKE_EXE_LINKER_FLAGS)
-# already make, in either direction (-fno-stack-protector as much as
-# -fstack-protector-all), is left to them; VELMOR_HARDENING=OFF leaves out
-# all of it.
+# packager's own flags win: a setting that CMAKE_CXX_FLAGS (taken from the
+# environment's CXXFLAGS when the build tree is first configured) or
+# CMAKE_EXE_LINKER_FLAGS (from LDFLAGS) already make, in either direction
+# (-fno-stack-protector as much as -fstack-protector-all), is left to them.
+# CMake does not read CPPFLAGS; packaging tools such as debhelper pass them
+# on in CXXFLAGS. VELMOR_HARDENING=OFF leaves out all of it.
 option(VELMOR_HARDENING "Harden release builds (stack protection, fortified calls, PIE, full RELRO)" ON)
 
 if(NOT VELMOR_HARDENING OR MSVC OR VELMOR_SANITIZE OR VELMOR_FUZZ)
@@ -23,12 +24,12 @@ include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
 
-# What the packager asked for, from the cache and from the environment (a
-# first configure has taken CXXFLAGS and LDFLAGS into the cache already; a
-# later one may be run with new ones).
+# What the packager asked for: the flags this build tree compiles and links
+# with, whatever they came from.
 set(velmor_packager_flags
-  "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_RELEASE} ${CMAKE_CXX_FLAGS_RELWITHDEBINFO} ${CMAKE_CXX_FLAGS_MINSIZEREL} $ENV{CFLAGS} $ENV{CXXFLAGS} $ENV{CPPFLAGS}")
-set(velmor_packager_link_flags "${CMAKE_EXE_LINKER_FLAGS} $ENV{LDFLAGS}")
+  "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_RELEASE} ${CMAKE_CXX_FLAGS_RELWITHDEBINFO} ${CMAKE_CXX_FLAGS_MINSIZEREL}")
+set(velmor_packager_link_flags
+  "${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_RELEASE} ${CMAKE_EXE_LINKER_FLAGS_RELWITHDEBINFO} ${CMAKE_EXE_LINKER_FLAGS_MINSIZEREL}")
 
 set(velmor_hardened_configs Release RelWithDebInfo MinSizeRel)
 set(velmor_hardening_compile)
