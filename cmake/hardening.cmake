@@ -16,6 +16,9 @@
 # on in CXXFLAGS. VELMOR_HARDENING=OFF leaves out all of it.
 option(VELMOR_HARDENING "Harden release builds (stack protection, fortified calls, PIE, full RELRO)" ON)
 
+# VELMOR_HARDENED: whether this (single-configuration) build is hardened,
+# for the tests that check it.
+set(VELMOR_HARDENED OFF)
 if(NOT VELMOR_HARDENING OR MSVC OR VELMOR_SANITIZE OR VELMOR_FUZZ)
   return()
 endif()
@@ -124,6 +127,13 @@ endforeach()
 foreach(flag IN LISTS velmor_hardening_link)
   add_link_options("$<${velmor_in_hardened_config}:${flag}>")
 endforeach()
+# A packager who turned a part off has a build that the hardening checks
+# would fail; theirs is the choice.
+if(CMAKE_BUILD_TYPE IN_LIST velmor_hardened_configs AND NOT
+   "${velmor_packager_flags} ${velmor_packager_link_flags}" MATCHES
+   "-fno-stack-protector|_FORTIFY_SOURCE=0|-U_FORTIFY_SOURCE|no-pie|-fno-(pie|PIE)|-z,? *(lazy|norelro)")
+  set(VELMOR_HARDENED ON)
+endif()
 list(JOIN velmor_hardening_compile " " velmor_compile_text)
 list(JOIN velmor_hardening_link " " velmor_link_text)
 message(STATUS "Hardening of release builds: compile ${velmor_compile_text}; link ${velmor_link_text}")

@@ -1,20 +1,11 @@
 # The release program is hardened (cmake/hardening.cmake): a position-
 # independent executable, its relocations read-only after start-up (GNU_RELRO
 # and BIND_NOW), stack protection and fortified C library calls in use.
-# Usage: check_hardening.sh PROGRAM BUILD_TYPE SANITIZERS
+# Usage: check_hardening.sh PROGRAM HARDENED
 set -eu
 program=$1
-build_type=$2
-sanitizers=$3
-case "$build_type" in
-Release | RelWithDebInfo | MinSizeRel) ;;
-*)
-    echo "skipped: the $build_type build is not hardened (release builds are)"
-    exit 77
-    ;;
-esac
-if [ -n "$sanitizers" ]; then
-    echo "skipped: a sanitizer build ($sanitizers) is not hardened"
+if [ "$2" != ON ]; then
+    echo "skipped: this build is not hardened (release builds without sanitizers are; see cmake/hardening.cmake)"
     exit 77
 fi
 if ! command -v readelf >/dev/null 2>&1; then
