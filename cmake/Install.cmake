@@ -58,7 +58,8 @@ else()
     "${license_text}\n")
 
   install(FILES ${doc_build_dir}/velmor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  # Debian's own files: only the .deb carries them (cmake/package_options.cmake).
+  # Debian's own files: only the .deb carries them (cmake/package_options.cmake),
+  # in /usr/share/doc/velmor, where Debian wants them whatever the docdir.
   install(FILES ${doc_build_dir}/copyright ${doc_build_dir}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/velmor COMPONENT debian EXCLUDE_FROM_ALL)
   # The documents of a plain install and of the archive; the .deb leaves
