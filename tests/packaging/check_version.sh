@@ -42,9 +42,11 @@ for template in "$source"/cmake/windows/*.in; do
     [ -e "$template" ] || continue
     name=${template#"$source"/}
     grep -q 'PROJECT_VERSION' "$template" || fail "$name does not take the version from PROJECT_VERSION"
-    if grep -Eq '[0-9]+[.,][0-9]+[.,][0-9]+' "$template"; then
-        fail "$name spells a version of its own:" "$(grep -En '[0-9]+[.,][0-9]+[.,][0-9]+' "$template")"
-    fi
+    # velmor's version lines (not, say, a manifest's dependency on a
+    # system component of some version) with digits where CMake's should be.
+    own=$(grep -En 'FILEVERSION|PRODUCTVERSION|FileVersion|ProductVersion|velmor.*version=' "$template" |
+        grep -E '[0-9]+[.,][0-9]+[.,][0-9]+' | grep -v '@PROJECT_VERSION' | grep -v '\${PROJECT_VERSION') || true
+    [ -z "$own" ] || fail "$name spells a version of its own:" "$own"
 done
 for made in $(find "$build" -maxdepth 3 \( -name '*.rc' -o -name '*.manifest' \) \
                   -not -path '*/CMakeFiles/*' 2>/dev/null); do
