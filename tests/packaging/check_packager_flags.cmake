@@ -19,8 +19,16 @@ if(NOT main_command)
   file(REMOVE_RECURSE ${WORK})
   message(FATAL_ERROR "no compile command for main.cpp in ${WORK}/compile_commands.json")
 endif()
-# What ninja links velmor with.
-file(STRINGS ${WORK}/build.ninja link_flags REGEX "LINK_FLAGS = ")
+# What velmor is linked with: Ninja's build file, or the Makefile
+# generators' link command.
+if(EXISTS ${WORK}/build.ninja)
+  file(STRINGS ${WORK}/build.ninja link_flags REGEX "LINK_FLAGS = ")
+elseif(EXISTS ${WORK}/src/CMakeFiles/velmor.dir/link.txt)
+  file(READ ${WORK}/src/CMakeFiles/velmor.dir/link.txt link_flags)
+else()
+  file(REMOVE_RECURSE ${WORK})
+  message(FATAL_ERROR "no link command of velmor found for the generator ${GENERATOR}")
+endif()
 file(REMOVE_RECURSE ${WORK})
 
 set(failures "")
