@@ -1,7 +1,10 @@
 # Installation and packages. `cmake --install` puts the program, its
-# manual page and its license under the prefix in the GNU layout; CPack
-# turns the same install into a .deb and a .tar.gz on Linux, and into a .zip
-# holding velmor.exe when the build is for Windows.
+# manual page, README.md, NEWS.md and the license under the prefix in the GNU
+# layout (CMAKE_INSTALL_DOCDIR for the documents); CPack turns the same
+# install into a .tar.gz on Linux, and into a .zip holding velmor.exe when
+# the build is for Windows. The .deb takes the program and the manual page
+# and, in place of the documents, Debian's copyright file and changelog,
+# which nothing else installs (component "debian").
 include(GNUInstallDirs)
 
 # Name and address in the Maintainer field of the .deb and in its changelog;
@@ -13,7 +16,8 @@ if(WIN32)
   # A Windows user unpacks the archive and runs velmor.exe from its top
   # folder; a manual page is of no use there, the README is.
   install(TARGETS velmor RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NEWS.md
+          DESTINATION .)
 else()
   install(TARGETS velmor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -54,13 +58,15 @@ else()
     "${license_text}\n")
 
   install(FILES ${doc_build_dir}/velmor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Debian's own files: only the .deb carries them (cmake/package_options.cmake),
+  # in /usr/share/doc/velmor, where Debian wants them whatever the docdir.
   install(FILES ${doc_build_dir}/copyright ${doc_build_dir}/changelog.gz
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmor)
-  # The archive also carries the license under its usual name; the .deb
-  # leaves it out (cmake/package_options.cmake), as Debian keeps it in the
-  # copyright file only.
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmor
-          COMPONENT license)
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/velmor COMPONENT debian EXCLUDE_FROM_ALL)
+  # The documents of a plain install and of the archive; the .deb leaves
+  # them out, as Debian keeps the license in the copyright file only and
+  # lintian counts a second copy as an extra license file.
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
 endif()
 
 set(CPACK_PACKAGE_NAME velmor)
@@ -70,6 +76,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # Packages land in the build directory whatever directory cpack runs in, so
 # none is ever left in the source tree.
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
+# The program goes into every package without its symbols (CMAKE_STRIP: the
+# cross toolchain's own strip for velmor.exe).
+set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -82,7 +91,6 @@ if(WIN32)
   endif()
 else()
   set(CPACK_GENERATOR DEB TGZ)
-  set(CPACK_STRIP_FILES ON)
   # The .deb installs /usr/bin/velmor, /usr/share/man/man1/velmor.1.gz and
   # /usr/share/doc/velmor/{copyright,changelog.gz}.
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_options.cmake)
@@ -90,9 +98,11 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   # CPack puts the summary line in front of this.
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "velmor reads whole numbers from standard input, stores each one exactly\n"
-    "as typed on its own CR LF line of velmor.txt in the current directory,\n"
-    "and at the end of input prints every number with 20 percent of it.")
+    "velmor reads entries from standard input and stores every one exactly\n"
+    "as typed on its own CR LF line of velmor.txt in the current directory.\n"
+    "At the end of input it reads the file back and prints each whole number\n"
+    "with 20 percent of it, warning about entries that are not whole numbers,\n"
+    "then waits for one key press at the terminal.")
   # The C and C++ runtime versions come from the binary itself
   # (dpkg-shlibdeps, from dpkg-dev).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

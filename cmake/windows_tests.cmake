@@ -4,14 +4,19 @@
 # run the Windows test programs, with a prefix of this build tree's own.
 set(VELMOR_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree to build the Windows tests with")
 if(NOT EXISTS ${VELMOR_GOOGLETEST_SOURCE}/CMakeLists.txt)
-  message(FATAL_ERROR "No GoogleTest source in ${VELMOR_GOOGLETEST_SOURCE}: install the Debian package googletest")
+  message(FATAL_ERROR "The tests need GoogleTest's source, and ${VELMOR_GOOGLETEST_SOURCE} has none: install the "
+                      "Debian package googletest, or build the program alone with -DBUILD_TESTING=OFF")
 endif()
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${VELMOR_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
-find_program(VELMOR_WINE wine REQUIRED)
-find_program(VELMOR_WINEBOOT wineboot REQUIRED)
+find_program(VELMOR_WINE wine)
+find_program(VELMOR_WINEBOOT wineboot)
+if(NOT VELMOR_WINE OR NOT VELMOR_WINEBOOT)
+  message(FATAL_ERROR "The Windows tests run under Wine, which was not found: install the Debian packages wine "
+                      "and wine64, or build the program alone with -DBUILD_TESTING=OFF (the windows-package preset)")
+endif()
 
 # Wine's console output goes nowhere and its debug channels are off; Mono and
 # Gecko are never offered, so no prefix step waits for them.

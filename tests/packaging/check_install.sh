@@ -1,6 +1,7 @@
 # `cmake --install` into a fresh prefix puts exactly the program, its
-# compressed manual page, the license, the copyright file and the changelog
-# there, in the GNU layout.
+# compressed manual page, the license, README.md and NEWS.md there, in the
+# GNU layout; Debian's copyright file and changelog only go into the .deb,
+# by the component "debian", which is checked here too.
 # The compressed files hold the sources byte for byte, and their gzip
 # headers carry no file name and no time stamp (gzip -n), so that a build
 # gives the same package bytes every time; the copyright file carries
@@ -20,14 +21,18 @@ trap 'rm -rf "$work"' EXIT
 installed=$(cd "$work/prefix" && find . -type f | LC_ALL=C sort)
 expected='./bin/velmor
 ./share/doc/velmor/LICENSE
-./share/doc/velmor/changelog.gz
-./share/doc/velmor/copyright
+./share/doc/velmor/NEWS.md
+./share/doc/velmor/README.md
 ./share/man/man1/velmor.1.gz'
 if [ "$installed" != "$expected" ]; then
     printf 'installed files:\n%s\nexpected:\n%s\n' "$installed" "$expected"
     exit 1
 fi
 test -x "$work/prefix/bin/velmor" || { echo "bin/velmor is not executable"; exit 1; }
+"$cmake" --install "$build" --prefix "$work/prefix" --component debian >"$work/log" 2>&1 || {
+    cat "$work/log"
+    exit 1
+}
 
 fail() {
     printf '%s\n' "$@"
@@ -41,7 +46,9 @@ for pair in "share/man/man1/velmor.1.gz docs/velmor.1" "share/doc/velmor/changel
     [ "$header" = 1f8b080000000000 ] || fail "$1: gzip header $header, want 1f8b080000000000 (gzip -n)"
     gzip -dc "$work/prefix/$1" | cmp -s - "$source/$2" || fail "$1 does not hold $2"
 done
-cmp -s "$doc/LICENSE" "$source/LICENSE" || fail "share/doc/velmor/LICENSE is not LICENSE"
+for file in LICENSE README.md NEWS.md; do
+    cmp -s "$doc/$file" "$source/$file" || fail "share/doc/velmor/$file is not $file"
+done
 # The license paragraph of the copyright file: one space in front of each
 # line, " ." for an empty one.
 sed -n '/^License: Expat$/,$p' "$doc/copyright" | sed '1d; s/^ //; s/^\.$//' | cmp -s - "$source/LICENSE" ||

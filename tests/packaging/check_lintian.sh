@@ -1,9 +1,12 @@
 # The .deb that cpack builds passes lintian with no error and no warning
-# (informational tags are printed but do not fail the check).
-# Usage: check_lintian.sh CPACK BUILD_DIR
+# (informational tags are printed but do not fail the check). A hardened
+# build (HARDENED: ON) also has none of the informational tags of a program
+# built without the usual hardening.
+# Usage: check_lintian.sh CPACK BUILD_DIR HARDENED
 set -eu
 cpack=$1
 build=$2
+hardened=$3
 if ! command -v lintian >/dev/null 2>&1; then
     echo "skipped: lintian is not installed (Debian package lintian)"
     exit 77
@@ -24,3 +27,7 @@ if ! lintian --fail-on error,warning --display-info "$deb" >"$work/tags" 2>"$wor
     exit 1
 fi
 cat "$work/tags"
+if [ "$hardened" = ON ] && grep -E 'hardening-no-(bindnow|fortify-functions|relro|pie)' "$work/tags" >/dev/null; then
+    echo "lintian finds the program not hardened:"
+    exit 1
+fi

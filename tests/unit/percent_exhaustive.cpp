@@ -2,14 +2,18 @@
 // exact integer arithmetic (the float must be the nearest to n / 5, ties to
 // the even significand), and the report line, velmor's and the benchmark
 // floor's (bench/floor_format.h), against the C library's "%d  %.6g". Run on
-// demand (label "exhaustive"); it uses every core and prints its time.
+// demand (label "exhaustive"); it runs on VELMOR_EXHAUSTIVE_THREADS threads
+// (every core when unset) and prints its time.
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -80,11 +84,26 @@ bool lines_agree(std::int32_t n, float value) {
     return p - floor_line == length && std::memcmp(floor_line, expected, static_cast<std::size_t>(length)) == 0;
 }
 
+// The number of threads: ctest reserves as many cores for the test
+// (PROCESSORS) as it passes here.
+unsigned thread_count() {
+    const char* text = std::getenv("VELMOR_EXHAUSTIVE_THREADS");
+    unsigned count = 0;
+    if (text != nullptr) {
+        const std::string_view view(text);
+        const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), count);
+        if (error != std::errc{} || end != view.data() + view.size()) {
+            count = 0;
+        }
+    }
+    return count != 0 ? count : std::max(1U, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 int main() {
     const auto start = std::chrono::steady_clock::now();
-    const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
+    const unsigned threads = thread_count();
     std::atomic<std::uint64_t> failures{0};
     std::atomic<std::int64_t> first_failure{INT64_MAX};
     std::vector<std::thread> workers;
