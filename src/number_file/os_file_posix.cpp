@@ -49,7 +49,10 @@ extern "C" void cut_back_and_end(int signal_number) {
     unsigned char last = 0;
     if (::fstat(guarded_fd, &file) == 0 && static_cast<std::uint64_t>(file.st_size) > whole &&
         !(::pread(guarded_fd, &last, 1, file.st_size - 1) == 1 && last == '\n')) {
-        ::ftruncate(guarded_fd, static_cast<off_t>(whole));
+        // A failed cut leaves the part line; the process is ending and has
+        // no way left to say so.
+        const int cut = ::ftruncate(guarded_fd, static_cast<off_t>(whole));
+        static_cast<void>(cut);
     }
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
