@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "os_error.hpp"
+
 namespace velmor {
 
 namespace {

@@ -12,7 +12,7 @@
 #include "console/text_input.hpp"
 #include "console/text_output.hpp"
 #include "number_file/number_file.hpp"
-#include "os_error.hpp"
+#include "io_types.hpp"
 
 namespace velmor {
 

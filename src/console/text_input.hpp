@@ -12,7 +12,7 @@
 
 #include "console/standard_streams.hpp"
 #include "first_error.hpp"
-#include "os_error.hpp"
+#include "io_types.hpp"
 
 namespace velmor {
 

@@ -79,7 +79,7 @@
 
 #include "first_error.hpp"
 #include "number_file/os_file.hpp"
-#include "os_error.hpp"
+#include "io_types.hpp"
 
 namespace velmor {
 

@@ -8,8 +8,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "console/standard_streams.hpp"
-#include "os_error.hpp"
+#include "io_types.hpp"
 
 namespace velmor::posix {
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fake_file.hpp"
+#include "os_error.hpp"
 
 namespace velmor {
 namespace {
