@@ -41,14 +41,14 @@
 //                    Reading,
 //                    Error
 //                    a failed seek leaves the mode as it was; no flag
-//   peek with its    Idle     Reading  -     (obtains the buffers) as Reading
+//   available with   Idle     Reading  -     (obtains the buffers) as Reading
 //   buffer used up   Reading  Reading  -     read of one buffer [read back];
 //                                            after a CR that ends it, a
 //                                            one-byte read and give_back;
 //                                            from a 0x1A on, give_back;
 //                                            failed: end of data
 //                    others   same     -     nothing: end of data
-//   take             any      same     -     nothing
+//   consume          any      same     -     nothing
 //   close            Writing  Closed   -     a write-out of what is pending,
 //                                            then close [close]
 //                    Idle,    Closed   -     close [close]
@@ -87,7 +87,6 @@ class NumberFile {
 public:
     enum class Mode { closed, idle, writing, reading, error };
 
-    static constexpr int end_of_data = -1;
     static constexpr std::size_t default_buffer_size = 4096;
 
     // The step of the stream that met an operating-system failure.
@@ -127,22 +126,10 @@ public:
     void rewind();
     void close();
 
-    // The next character after translation, without taking it, or
-    // end_of_data. End of data is not remembered: each call at the end asks
-    // the file again.
-    int peek() {
-        if (in_pos_ < in_end_) {
-            return in_[in_pos_];
-        }
-        return refill_and_peek();
-    }
-    // Takes the character that the last peek() returned (precondition: it was
-    // not end_of_data).
-    void take() { ++in_pos_; }
-
     // The characters buffered after translation, refilling when none are
-    // left; empty at the end of data (not remembered, as for peek()). For
-    // scans a block at a time: consume() takes characters from its front.
+    // left; empty at the end of data. End of data is not remembered: each
+    // call at the end asks the file again. For scans a block at a time:
+    // consume() takes characters from its front.
     std::span<const unsigned char> available() {
         if (in_pos_ == in_end_ && refill_and_peek() == end_of_data) {
             return {};
@@ -177,6 +164,8 @@ private:
     bool append(const unsigned char* data, std::size_t size);
     bool write_out();
     void fail_write_out(OsError why);
+    // The first character of a refilled buffer, or end_of_data.
+    static constexpr int end_of_data = -1;
     int refill_and_peek();
     std::size_t translate_piece(std::size_t n, bool& stopped);
     void remember(Step step, OsError why, std::optional<OsError> cut_back = std::nullopt);

@@ -32,9 +32,9 @@ struct Fixture {
     }
     std::string read_all() {
         std::string chars;
-        for (int c = file.peek(); c != NumberFile::end_of_data; c = file.peek()) {
-            chars += static_cast<char>(c);
-            file.take();
+        for (auto block = file.available(); !block.empty(); block = file.available()) {
+            chars += static_cast<char>(block.front());
+            file.consume(1);
         }
         return chars;
     }
@@ -70,7 +70,7 @@ TEST(NumberFileWrite, OpenEmptiesOldContent) {
     f.file.open("velmor.txt");
     EXPECT_EQ(f.state->bytes, "");
     f.file.rewind();
-    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
+    EXPECT_TRUE(f.file.available().empty());
 }
 
 TEST(NumberFileWrite, HandsEachLineToTheSystemInOneCallAtItsEnd) {
@@ -149,7 +149,7 @@ TEST(NumberFileWrite, WriteOfNothingFailsTheStreamAndKeepsOnlyTheEarlierLines) {
     f.file.end_line();
     f.file.rewind();
     EXPECT_EQ(f.state->write_calls, calls);
-    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
+    EXPECT_TRUE(f.file.available().empty());
     f.file.close();
     EXPECT_FALSE(f.state->open);
     EXPECT_EQ(f.state->bytes, "150\r\n");
@@ -244,7 +244,7 @@ TEST(NumberFileFlags, EveryOperationOnAStreamWhoseOpenFailed) {
     f.file.end_line();
     EXPECT_TRUE(f.file.bad());
     f.file.rewind();
-    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
+    EXPECT_TRUE(f.file.available().empty());
     f.file.close();
     EXPECT_TRUE(f.file.fail());
     EXPECT_FALSE(f.file.eof());
@@ -296,7 +296,8 @@ TEST(NumberFileFlags, OutputOnAReadingStreamIsRefused) {
     f.file.open("velmor.txt");
     f.store("1");
     f.file.rewind();
-    EXPECT_EQ(f.file.peek(), '1');
+    ASSERT_FALSE(f.file.available().empty());
+    EXPECT_EQ(f.file.available().front(), '1');
     f.file.store_entry_text("2");
     EXPECT_TRUE(f.file.fail());
     EXPECT_EQ(f.state->bytes, "1\r\n");
@@ -315,7 +316,7 @@ TEST(NumberFileFlags, SecondOpenFailsAndLeavesTheFileAlone) {
         {"reading",
          [](NumberFile& file) {
              file.rewind();
-             file.peek();
+             file.available();
          }},
     };
     for (const Case& c : cases) {
@@ -349,7 +350,7 @@ TEST(NumberFileFlags, FailedSeekLeavesAStreamThatReportsEndOfData) {
     f.store("1");
     f.file.rewind();
     EXPECT_FALSE(f.file.any_flag());
-    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
+    EXPECT_TRUE(f.file.available().empty());
     const auto error = f.file.take_error();
     EXPECT_EQ(error->step, NumberFile::Step::rewind);
     EXPECT_EQ(error->why.code, ESPIPE);
@@ -437,7 +438,7 @@ TEST(NumberFileRead, RewindReadsFromTheFirstByte) {
     f.file.open("velmor.txt");
     f.store("150");
     f.store("7");
-    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data) << "a writing stream reads nothing";
+    EXPECT_TRUE(f.file.available().empty()) << "a writing stream reads nothing";
     f.file.rewind();
     EXPECT_EQ(f.read_all(), "150\n7\n");
     EXPECT_EQ(f.file.mode(), NumberFile::Mode::reading);
@@ -449,7 +450,7 @@ TEST(NumberFileRead, ReadErrorIsEndOfDataAndIsKeptForTheDriver) {
     f.store("1");
     f.file.rewind();
     f.state->read_error = OsError{EIO};
-    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
+    EXPECT_TRUE(f.file.available().empty());
     const auto error = f.file.take_error();
     EXPECT_EQ(error->step, NumberFile::Step::read_back);
     EXPECT_EQ(error->why.code, EIO);
