@@ -1,6 +1,9 @@
 // The run sequence. Failures of the number file and of standard output are
 // reported as they happen and turn the status to 1, but never stop the run:
-// input is still read to its end and the key wait still takes place. Two
+// input is still read to its end and the key wait still takes place. One
+// step is left out: there is no report after a failed store, since the file
+// no longer holds every entry and a report of the rest would pass for the
+// report of all of them. Two
 // things end a run early: a standard stream that is the number file itself
 // (status 1, nothing read, the file untouched, the key wait still held), and
 // memory exhaustion, with the abnormal-end message. A failed read of standard
@@ -66,11 +69,16 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     capture(input, file, entry, diag, number_file_name);
     diag.report_failure(input, name_of(StandardStream::input));
 
-    file.rewind();
-    diag.report_failure(file, number_file_name);
+    // No report after a failed store (nor after a failed open or emptying,
+    // which stored nothing): each of them sets a flag of the stream.
+    const bool every_entry_stored = !file.any_flag();
+    if (every_entry_stored) {
+        file.rewind();
+        diag.report_failure(file, number_file_name);
 
-    report(file, output, diag, number_file_name);
-    diag.report_failure(file, number_file_name);
+        report(file, output, diag, number_file_name);
+        diag.report_failure(file, number_file_name);
+    }
 
     file.close();
     diag.report_failure(file, number_file_name);

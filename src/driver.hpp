@@ -27,7 +27,7 @@ struct Environment {
 };
 
 // Opens the number file, captures, rewinds, reports, closes, waits for a key
-// and returns the exit status.
+// and returns the exit status. No report after a failed store.
 int run(Environment env);
 
 }  // namespace velmor
