@@ -10,7 +10,7 @@ namespace velmor {
 
 namespace {
 
-std::string_view words(NumberFile::Step step) {
+std::string_view verb_of(NumberFile::Step step) {
     switch (step) {
     case NumberFile::Step::open:
         return "open";
@@ -80,7 +80,7 @@ void Diagnostics::report_failure(NumberFile& file, std::string_view file_name) {
         why += "; cannot cut it back to its last whole line: ";
         why += describe(*failure->cut_back);
     }
-    emit(cannot(words(failure->step), file_name), why);
+    emit(cannot(verb_of(failure->step), file_name), why);
 }
 
 void Diagnostics::report_failure(TextOutput& output, std::string_view stream_name) {

@@ -37,7 +37,7 @@ public:
     void set_eof() { eof_ = true; }
     void set_fail() { fail_ = true; }
     // The read failure that ended the input, handed out once.
-    std::optional<OsError> take_error() { return error_.take(); }
+    std::optional<OsError> take_error() { return error_.hand_out(); }
 
 private:
     std::span<const unsigned char> refill();

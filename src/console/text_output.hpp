@@ -25,7 +25,7 @@ public:
 
     bool failed() const { return failed_; }
     // The failure that made the stream fail, handed out once.
-    std::optional<OsError> take_error() { return error_.take(); }
+    std::optional<OsError> take_error() { return error_.hand_out(); }
 
 private:
     ByteSink& sink_;
