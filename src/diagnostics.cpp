@@ -41,8 +41,8 @@ std::string cannot(std::string_view step, std::string_view what) {
 void Diagnostics::emit(std::string_view what, std::string_view why) {
     // Laid out in one pass into the reused string (the fixed pieces are
     // copies of known size, which compile to a store): appending piece by
-    // piece was a third of a warning's instructions (callgrind, on a file of
-    // short words).
+    // piece cost a large part of each warning (callgrind, on a file of short
+    // words; figures in bench/README.md).
     static constexpr std::string_view prefix = "velmor: ";
     static constexpr std::string_view separator = ": ";
     // The string only grows, so that it is not filled anew for each line.

@@ -19,8 +19,9 @@ constexpr unsigned char end_of_data_byte = 0x1A;
 // Copies `size` characters to `out` as they are stored, each line feed as
 // CR LF, and returns the end of what it wrote (at most 2 * size bytes).
 // Whole runs between line feeds go at once: the translation byte by byte was
-// about a fifth of the write-out's instructions per entry, and nearly all of
-// them on a long entry (measured with callgrind; bench/micro WriteOut_Entry).
+// a good part of the write-out's cost per entry, and nearly all of it on a
+// long entry (callgrind, bench/micro WriteOut_Entry; figures in
+// bench/README.md).
 unsigned char* translate_out(unsigned char* out, const unsigned char* data, std::size_t size) {
     const unsigned char* const end = data + size;
     // A short entry, the usual one, costs less byte by byte than the two
@@ -271,8 +272,8 @@ std::size_t NumberFile::translate_piece(std::size_t n, bool& stopped) {
     }
 
     // Runs between CRs move down with memmove, each CR is decided on its own:
-    // byte by byte this pass was about 12 instructions a byte, a tenth of a
-    // stored number's cost (measured with callgrind).
+    // byte by byte this pass cost several instructions a byte (callgrind;
+    // figures in bench/README.md).
     unsigned char* const bytes = in_.get();
     std::size_t kept = 0;
     std::size_t i = 0;
