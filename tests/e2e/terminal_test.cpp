@@ -59,6 +59,8 @@ TEST_F(KeyWait, EachKeyEndsTheWaitAndTheModeComesBack) {
         {"Ctrl+C", "\x03"},
         {"Enter", "\r"},
         {"two-byte character", "\xC3\xA9"},
+        // Ended by the pause after it, as nothing follows.
+        {"Esc", "\x1b"},
     };
     for (const auto& key : keys) {
         Terminal terminal;
@@ -68,7 +70,9 @@ TEST_F(KeyWait, EachKeyEndsTheWaitAndTheModeComesBack) {
         process.send("150\n");
         process.close_input();
         ASSERT_TRUE(eventually([&] { return !terminal.canonical(); })) << key.name;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Longer than the pause that ends a key which could go on: the first
+        // byte is waited for without a time-out.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
         EXPECT_TRUE(running(process)) << key.name << ": it waits for the key";
         EXPECT_EQ(dir.read("stdout"), "150  30\r\n") << "the report is out before the wait";
         terminal.type(key.bytes);
@@ -197,12 +201,16 @@ TEST_F(KeyWait, StopRestoresTheModeAndForegroundContinueWaitsOn) {
         Process process(dir, {.terminal = terminal.slave(), .job_control = true});
         ASSERT_TRUE(reach_the_wait(process, terminal)) << strsignal(signal_number);
         ASSERT_GT(process.job(), 0);
-        kill(process.job(), signal_number);
-        ASSERT_TRUE(process.job_stopped()) << strsignal(signal_number);
-        EXPECT_TRUE(same_mode(terminal.mode(), before)) << strsignal(signal_number) << ": mode while stopped";
-        process.continue_job(Process::Where::foreground);
-        EXPECT_TRUE(eventually([&] { return !terminal.canonical(); }))
-            << strsignal(signal_number) << ": the wait's mode is back";
+        // Twice: the handler must still be there for the second stop.
+        for (int stop = 1; stop <= 2; ++stop) {
+            kill(process.job(), signal_number);
+            ASSERT_TRUE(process.job_stopped()) << strsignal(signal_number) << ", stop " << stop;
+            EXPECT_TRUE(same_mode(terminal.mode(), before))
+                << strsignal(signal_number) << ", stop " << stop << ": mode while stopped";
+            process.continue_job(Process::Where::foreground);
+            EXPECT_TRUE(eventually([&] { return !terminal.canonical(); }))
+                << strsignal(signal_number) << ", stop " << stop << ": the wait's mode is back";
+        }
         terminal.type("x");
         const Result r = process.wait();
         EXPECT_TRUE(r.exited && r.status == 0) << strsignal(signal_number) << ": " << describe(r);

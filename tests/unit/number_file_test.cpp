@@ -51,6 +51,10 @@ TEST(NumberFileWrite, StoresEachEntryOnItsOwnCrLfLine) {
         {{"-12"}, "-12\r\n"},
         {{"\xC3\xA9"}, "\xC3\xA9\r\n"},
         {{std::string("a\0b", 3)}, std::string("a\0b\r\n", 5)},
+        // A line feed inside the text leaves as CR LF too, in a short text
+        // and in a long one.
+        {{"a\nb"}, "a\r\nb\r\n"},
+        {{"first\nsecond\n\nthird"}, "first\r\nsecond\r\n\r\nthird\r\n"},
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -93,6 +97,19 @@ TEST(NumberFileWrite, LongEntryLeavesInFullBuffersBeforeItsLineEnd) {
     f.file.end_line();
     EXPECT_EQ(f.state->bytes, entry + "\r\n");
     EXPECT_EQ(f.state->write_sizes, (std::vector<std::size_t>{4096, 906}));
+    EXPECT_FALSE(f.file.any_flag());
+}
+
+TEST(NumberFileWrite, EntryStoredInPiecesLeavesInFullBuffers) {
+    // The capture hands over a long entry a block of input at a time.
+    Fixture f;
+    f.file.open("velmor.txt");
+    f.file.store_entry_text(std::string(3000, 'a'));
+    f.file.store_entry_text(std::string(3000, 'b'));
+    f.file.store_entry_text(std::string(3000, 'c'));
+    f.file.end_line();
+    EXPECT_EQ(f.state->bytes, std::string(3000, 'a') + std::string(3000, 'b') + std::string(3000, 'c') + "\r\n");
+    EXPECT_EQ(f.state->write_sizes, (std::vector<std::size_t>{4096, 4096, 810}));
     EXPECT_FALSE(f.file.any_flag());
 }
 

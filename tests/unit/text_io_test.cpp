@@ -87,8 +87,9 @@ TEST(TextOutput, LineFeedsLeaveAsCrLf) {
     TextOutput out(sink);
     out.write("150  30\n");
     out.write("a\nb\n\n");
+    out.write("c");  // no line end of its own: none is added
     out.flush();
-    EXPECT_EQ(sink.bytes, "150  30\r\na\r\nb\r\n\r\n");
+    EXPECT_EQ(sink.bytes, "150  30\r\na\r\nb\r\n\r\nc");
     EXPECT_EQ(sink.writes, 1);
 }
 
@@ -109,6 +110,27 @@ TEST(TextOutput, LongTextIsWrittenWhole) {
     }
     expected += std::string(10000, 'y') + "\r\n\r\n";
     EXPECT_EQ(sink.bytes, expected);
+}
+
+TEST(TextOutput, ShortWritesAreOfferedAgainAndASinkThatTakesNothingFails) {
+    StringSink short_sink;
+    short_sink.max_take = 3;
+    TextOutput out(short_sink);
+    out.write("150  30\n");
+    out.flush();
+    EXPECT_FALSE(out.failed());
+    EXPECT_EQ(short_sink.bytes, "150  30\r\n");
+    EXPECT_EQ(short_sink.writes, 3);
+
+    // Offered again, it would take nothing for ever.
+    StringSink stuck;
+    stuck.max_take = 0;
+    TextOutput refused(stuck);
+    refused.write("1\n");
+    refused.flush();
+    EXPECT_TRUE(refused.failed());
+    EXPECT_EQ(refused.take_error()->code, 0) << "no reason from the system: \"accepted no bytes\"";
+    EXPECT_EQ(stuck.writes, 1);
 }
 
 TEST(TextOutput, FailedWriteFailsTheStreamAndIsHandedOutOnce) {
