@@ -233,13 +233,13 @@ void NumberFile::rewind() {
     mode_ = Mode::idle;
 }
 
-int NumberFile::refill_and_peek() {
+bool NumberFile::refill() {
     if (mode_ == Mode::idle) {
         obtain_buffers();
         mode_ = Mode::reading;
     }
     if (mode_ != Mode::reading) {
-        return end_of_data;
+        return false;
     }
     in_pos_ = in_end_ = 0;
     // A piece that is nothing but a CR whose LF follows translates to
@@ -250,15 +250,15 @@ int NumberFile::refill_and_peek() {
         const IoResult result = file_->read(in_.get(), buffer_size_);
         if (result.failed) {
             remember(Step::read_back, result.error);
-            return end_of_data;
+            return false;
         }
         const std::size_t n = std::min(result.count, buffer_size_);
         if (n == 0) {
-            return end_of_data;
+            return false;
         }
         in_end_ = translate_piece(n, stopped);
     }
-    return in_end_ == 0 ? end_of_data : in_[0];
+    return in_end_ != 0;
 }
 
 std::size_t NumberFile::translate_piece(std::size_t n, bool& stopped) {

@@ -131,7 +131,7 @@ public:
     // call at the end asks the file again. For scans a block at a time:
     // consume() takes characters from its front.
     std::span<const unsigned char> available() {
-        if (in_pos_ == in_end_ && refill_and_peek() == end_of_data) {
+        if (in_pos_ == in_end_ && !refill()) {
             return {};
         }
         return {in_.get() + in_pos_, in_end_ - in_pos_};
@@ -164,9 +164,8 @@ private:
     bool append(const unsigned char* data, std::size_t size);
     bool write_out();
     void fail_write_out(OsError why);
-    // The first character of a refilled buffer, or end_of_data.
-    static constexpr int end_of_data = -1;
-    int refill_and_peek();
+    // Fills the input buffer anew; false at the end of data.
+    bool refill();
     std::size_t translate_piece(std::size_t n, bool& stopped);
     void remember(Step step, OsError why, std::optional<OsError> cut_back = std::nullopt);
     void close_handle_quietly();
