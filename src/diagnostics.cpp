@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "os_error.hpp"
+#include "platform/os_error.hpp"
 
 namespace velmor {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/standard_streams.hpp"
-#include "console/text_input.hpp"
-#include "console/text_output.hpp"
+#include "standard_streams/standard_streams.hpp"
+#include "standard_streams/text_input.hpp"
+#include "standard_streams/text_output.hpp"
 #include "number_file/number_file.hpp"
 #include "io_types.hpp"
 

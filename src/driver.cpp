@@ -19,8 +19,8 @@
 #include <utility>
 
 #include "capture.hpp"
-#include "console/text_input.hpp"
-#include "console/text_output.hpp"
+#include "standard_streams/text_input.hpp"
+#include "standard_streams/text_output.hpp"
 #include "diagnostics.hpp"
 #include "number_file/number_file.hpp"
 #include "report/report.hpp"

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "console/console.hpp"
-#include "console/standard_streams.hpp"
+#include "key_wait/console.hpp"
+#include "standard_streams/standard_streams.hpp"
 #include "number_file/os_file.hpp"
 
 namespace velmor {

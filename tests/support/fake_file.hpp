@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "console/standard_streams.hpp"
+#include "standard_streams/standard_streams.hpp"
 #include "number_file/os_file.hpp"
 
 namespace velmor::fakes {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fake_file.hpp"
-#include "os_error.hpp"
+#include "platform/os_error.hpp"
 
 namespace velmor {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "counting_console.hpp"
 #include "fake_file.hpp"
-#include "os_error.hpp"
+#include "platform/os_error.hpp"
 
 namespace velmor {
 namespace {

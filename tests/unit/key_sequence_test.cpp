@@ -3,7 +3,7 @@
 // belong to the key begun before them, and the bound on a key's length.
 // Each case is also fed byte by byte, as the key wait reads, to show that it
 // reads exactly the key's bytes and not one more.
-#include "console/key_sequence.hpp"
+#include "key_wait/key_sequence.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "console/text_input.hpp"
-#include "console/text_output.hpp"
+#include "standard_streams/text_input.hpp"
+#include "standard_streams/text_output.hpp"
 #include "fake_file.hpp"
 
 namespace velmor {

@@ -20,8 +20,8 @@
 // would leave the console in mode 0, and cmd.exe does not restore it.
 #include <windows.h>
 
-#include "console/console.hpp"
-#include "console/key_decision.hpp"
+#include "key_wait/console.hpp"
+#include "key_wait/key_decision.hpp"
 
 namespace velmor {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 
-#include "console/standard_streams.hpp"
+#include "standard_streams/standard_streams.hpp"
 #include "first_error.hpp"
 #include "io_types.hpp"
 

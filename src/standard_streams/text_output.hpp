@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/standard_streams.hpp"
+#include "standard_streams/standard_streams.hpp"
 #include "first_error.hpp"
 
 namespace velmor {

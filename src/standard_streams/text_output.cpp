@@ -1,5 +1,5 @@
 // Text-mode output layer; see text_output.hpp.
-#include "console/text_output.hpp"
+#include "standard_streams/text_output.hpp"
 
 #include <algorithm>
 #include <cstring>

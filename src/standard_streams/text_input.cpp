@@ -1,5 +1,5 @@
 // Input translation of standard input; see text_input.hpp.
-#include "console/text_input.hpp"
+#include "standard_streams/text_input.hpp"
 
 #include <algorithm>
 #include <cstring>
