@@ -113,24 +113,32 @@ TEST(TextOutput, LongTextIsWrittenWhole) {
 }
 
 TEST(TextOutput, ShortWritesAreOfferedAgainAndASinkThatTakesNothingFails) {
-    StringSink short_sink;
-    short_sink.max_take = 3;
-    TextOutput out(short_sink);
-    out.write("150  30\n");
-    out.flush();
-    EXPECT_FALSE(out.failed());
-    EXPECT_EQ(short_sink.bytes, "150  30\r\n");
-    EXPECT_EQ(short_sink.writes, 3);
-
-    // Offered again, it would take nothing for ever.
-    StringSink stuck;
-    stuck.max_take = 0;
-    TextOutput refused(stuck);
-    refused.write("1\n");
-    refused.flush();
-    EXPECT_TRUE(refused.failed());
-    EXPECT_EQ(refused.take_error()->code, 0) << "no reason from the system: \"accepted no bytes\"";
-    EXPECT_EQ(stuck.writes, 1);
+    // Offered again and again, a sink that takes nothing would take nothing
+    // for ever: it fails the stream, with no reason from the system.
+    const struct {
+        std::size_t max_take;
+        std::string bytes;
+        int writes;
+        bool failed;
+    } cases[] = {
+        {3, "150  30\r\n", 3, false},
+        {0, "", 1, true},
+    };
+    for (const auto& c : cases) {
+        StringSink sink;
+        sink.max_take = c.max_take;
+        TextOutput out(sink);
+        out.write("150  30\n");
+        out.flush();
+        EXPECT_EQ(sink.bytes, c.bytes) << c.max_take;
+        EXPECT_EQ(sink.writes, c.writes) << c.max_take;
+        EXPECT_EQ(out.failed(), c.failed) << c.max_take;
+        const auto error = out.take_error();
+        EXPECT_EQ(error.has_value(), c.failed) << c.max_take;
+        if (error) {
+            EXPECT_EQ(error->code, 0) << "the system accepted no bytes";
+        }
+    }
 }
 
 TEST(TextOutput, FailedWriteFailsTheStreamAndIsHandedOutOnce) {
