@@ -101,6 +101,10 @@ TEST(Faults, ClosedStandardStreams) {
         {"output", Stream::pipe, Stream::closed, Stream::file, 1, "5\r\n6\r\n",
          "velmor: cannot write standard output: " + reason(EBADF, "Invalid handle") + "\n"},
         {"error", Stream::pipe, Stream::file, Stream::closed, 0, "5\r\n6\r\n", ""},
+        // With two closed, the file's descriptor, moved off the first, must
+        // not land on the second: the message about standard output would
+        // go into the file.
+        {"output and error", Stream::pipe, Stream::closed, Stream::closed, 1, "5\r\n6\r\n", ""},
     };
     for (const auto& c : cases) {
         TempDir dir;

@@ -220,24 +220,29 @@ TEST_F(KeyWait, StopRestoresTheModeAndForegroundContinueWaitsOn) {
 }
 
 TEST_F(KeyWait, ContinuedInTheBackgroundTheWaitEnds) {
-    Terminal terminal;
-    const struct termios before = terminal.mode();
-    TempDir dir;
-    Options options{.terminal = terminal.slave(), .job_control = true};
-    // A job stopped again (by touching the terminal) would wait here for
-    // another continue.
-    options.timeout = std::chrono::milliseconds(10000);
-    Process process(dir, options);
-    ASSERT_TRUE(reach_the_wait(process, terminal));
-    ASSERT_GT(process.job(), 0);
-    kill(process.job(), SIGTSTP);
-    ASSERT_TRUE(process.job_stopped());
-    process.continue_job(Process::Where::background);
-    const Result r = process.wait();
-    EXPECT_FALSE(r.timed_out) << "stopped again in the background";
-    EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
-    EXPECT_EQ(r.out, "150  30\r\n");
-    EXPECT_TRUE(same_mode(terminal.mode(), before));
+    // SIGSTOP cannot be caught: only the continue tells the wait.
+    for (const int signal_number : {SIGTSTP, SIGSTOP}) {
+        Terminal terminal;
+        const struct termios before = terminal.mode();
+        TempDir dir;
+        Options options{.terminal = terminal.slave(), .job_control = true};
+        // A job stopped again (by touching the terminal) would wait here for
+        // another continue.
+        options.timeout = std::chrono::milliseconds(10000);
+        Process process(dir, options);
+        ASSERT_TRUE(reach_the_wait(process, terminal)) << strsignal(signal_number);
+        ASSERT_GT(process.job(), 0);
+        kill(process.job(), signal_number);
+        ASSERT_TRUE(process.job_stopped()) << strsignal(signal_number);
+        process.continue_job(Process::Where::background);
+        const Result r = process.wait();
+        EXPECT_FALSE(r.timed_out) << strsignal(signal_number) << ": stopped again, or waiting, in the background";
+        EXPECT_TRUE(r.exited && r.status == 0) << strsignal(signal_number) << ": " << describe(r);
+        EXPECT_EQ(r.out, "150  30\r\n") << strsignal(signal_number);
+        if (signal_number == SIGTSTP) {
+            EXPECT_TRUE(same_mode(terminal.mode(), before));
+        }
+    }
 }
 
 TEST_F(KeyWait, BackgroundJobDoesNotWaitAndIsNotStopped) {
