@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/text_input.hpp"
+#include "standard_streams/text_input.hpp"
 #include "diagnostics.hpp"
 #include "number_file/number_file.hpp"
 

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/os_error.hpp"
+
 namespace velmor {
 
 namespace {
 
-std::string_view words(NumberFile::Step step) {
+std::string_view verb_of(NumberFile::Step step) {
     switch (step) {
     case NumberFile::Step::open:
         return "open";
@@ -39,8 +41,8 @@ std::string cannot(std::string_view step, std::string_view what) {
 void Diagnostics::emit(std::string_view what, std::string_view why) {
     // Laid out in one pass into the reused string (the fixed pieces are
     // copies of known size, which compile to a store): appending piece by
-    // piece was a third of a warning's instructions (callgrind, on a file of
-    // short words).
+    // piece cost a large part of each warning (callgrind, on a file of short
+    // words; figures in bench/README.md).
     static constexpr std::string_view prefix = "velmor: ";
     static constexpr std::string_view separator = ": ";
     // The string only grows, so that it is not filled anew for each line.
@@ -78,7 +80,7 @@ void Diagnostics::report_failure(NumberFile& file, std::string_view file_name) {
         why += "; cannot cut it back to its last whole line: ";
         why += describe(*failure->cut_back);
     }
-    emit(cannot(words(failure->step), file_name), why);
+    emit(cannot(verb_of(failure->step), file_name), why);
 }
 
 void Diagnostics::report_failure(TextOutput& output, std::string_view stream_name) {

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/standard_streams.hpp"
-#include "console/text_input.hpp"
-#include "console/text_output.hpp"
+#include "standard_streams/standard_streams.hpp"
+#include "standard_streams/text_input.hpp"
+#include "standard_streams/text_output.hpp"
 #include "number_file/number_file.hpp"
-#include "os_error.hpp"
+#include "io_types.hpp"
 
 namespace velmor {
 

@@ -1,11 +1,13 @@
 // The run sequence. Failures of the number file and of standard output are
 // reported as they happen and turn the status to 1, but never stop the run:
-// input is still read to its end and the key wait still takes place. Two
-// things end a run early: a number file that another run holds or that is
-// itself a standard stream (status 1, nothing read, the file untouched, the
-// key wait still held), and memory exhaustion, with the abnormal-end
-// message. A failed read of standard input ends the input like its end,
-// but is reported, and the entry it cut off is dropped.
+// input is still read to its end and the key wait still takes place. One
+// step is left out: there is no report after a failed store, since the file
+// no longer holds every entry and a report of the rest would pass for the
+// report of all of them. Two things end a run early: a number file that
+// another run holds or that is itself a standard stream (status 1, nothing
+// read, the file untouched, the key wait still held), and memory exhaustion,
+// with the abnormal-end message. A failed read of standard input ends the
+// input like its end, but is reported, and the entry it cut off is dropped.
 #include "driver.hpp"
 
 #include <algorithm>
@@ -17,8 +19,8 @@
 #include <utility>
 
 #include "capture.hpp"
-#include "console/text_input.hpp"
-#include "console/text_output.hpp"
+#include "standard_streams/text_input.hpp"
+#include "standard_streams/text_output.hpp"
 #include "diagnostics.hpp"
 #include "number_file/number_file.hpp"
 #include "report/report.hpp"
@@ -76,11 +78,16 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     file.end_guard();
     diag.report_failure(input, name_of(StandardStream::input));
 
-    file.rewind();
-    diag.report_failure(file, number_file_name);
+    // No report after a failed store (nor after a failed open or emptying,
+    // which stored nothing): each of them sets a flag of the stream.
+    const bool every_entry_stored = !file.any_flag();
+    if (every_entry_stored) {
+        file.rewind();
+        diag.report_failure(file, number_file_name);
 
-    report(file, output, diag, number_file_name);
-    diag.report_failure(file, number_file_name);
+        report(file, output, diag, number_file_name);
+        diag.report_failure(file, number_file_name);
+    }
 
     file.close();
     diag.report_failure(file, number_file_name);

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "console/console.hpp"
-#include "console/standard_streams.hpp"
+#include "key_wait/console.hpp"
+#include "standard_streams/standard_streams.hpp"
 #include "number_file/os_file.hpp"
 
 namespace velmor {
@@ -27,7 +27,7 @@ struct Environment {
 };
 
 // Opens the number file, captures, rewinds, reports, closes, waits for a key
-// and returns the exit status.
+// and returns the exit status. No report after a failed store.
 int run(Environment env);
 
 }  // namespace velmor

@@ -1,11 +1,11 @@
 // Entry point: prepares the process and opens the console input device when
 // the program starts, hands the real platform to the driver, and closes the
 // device after the driver returns. Arguments are ignored.
-#include "console/console.hpp"
-#include "console/standard_streams.hpp"
+#include "key_wait/console.hpp"
+#include "standard_streams/standard_streams.hpp"
 #include "driver.hpp"
 #include "number_file/os_file.hpp"
-#include "process_start.hpp"
+#include "platform/process_start.hpp"
 
 int main() {
     velmor::prepare_process();

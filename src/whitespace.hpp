@@ -12,8 +12,8 @@ constexpr bool is_whitespace(unsigned char byte) {
 }
 
 // The same set as a table, for the scans over long runs of bytes: one load
-// and one test a byte instead of three comparisons (measured with callgrind:
-// half the instructions of the capture's scan over a long entry).
+// and one test a byte instead of three comparisons (callgrind, on the
+// capture's scan over a long entry; figures in bench/README.md).
 inline constexpr std::array<bool, 256> whitespace_table = [] {
     std::array<bool, 256> table{};
     for (unsigned byte = 0; byte < 256; ++byte) {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "capture.hpp"
-#include "console/text_input.hpp"
+#include "standard_streams/text_input.hpp"
 #include "diagnostics.hpp"
-#include "console/text_output.hpp"
+#include "standard_streams/text_output.hpp"
 #include "number_file/number_file.hpp"
 #include "report/number_reader.hpp"
 #include "report/percent.hpp"

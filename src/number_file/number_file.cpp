@@ -19,8 +19,9 @@ constexpr unsigned char end_of_data_byte = 0x1A;
 // Copies `size` characters to `out` as they are stored, each line feed as
 // CR LF, and returns the end of what it wrote (at most 2 * size bytes).
 // Whole runs between line feeds go at once: the translation byte by byte was
-// about a fifth of the write-out's instructions per entry, and nearly all of
-// them on a long entry (measured with callgrind; bench/micro WriteOut_Entry).
+// a good part of the write-out's cost per entry, and nearly all of it on a
+// long entry (callgrind, bench/micro WriteOut_Entry; figures in
+// bench/README.md).
 unsigned char* translate_out(unsigned char* out, const unsigned char* data, std::size_t size) {
     const unsigned char* const end = data + size;
     // A short entry, the usual one, costs less byte by byte than the two
@@ -90,7 +91,7 @@ void NumberFile::remember(Step step, OsError why, std::optional<OsError> cut_bac
     error_.keep(Failure{step, why, cut_back});
 }
 
-std::optional<NumberFile::Failure> NumberFile::take_error() { return error_.take(); }
+std::optional<NumberFile::Failure> NumberFile::take_error() { return error_.hand_out(); }
 
 void NumberFile::open(const char* name) {
     // A stream already open fails the open and keeps its file untouched;
@@ -268,13 +269,13 @@ std::size_t NumberFile::bytes_to_read(std::size_t wanted) const {
     return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, written_ - std::min(read_, written_)));
 }
 
-int NumberFile::refill_and_peek() {
+bool NumberFile::refill() {
     if (mode_ == Mode::idle) {
         obtain_buffers();
         mode_ = Mode::reading;
     }
     if (mode_ != Mode::reading) {
-        return end_of_data;
+        return false;
     }
     in_pos_ = in_end_ = 0;
     // A piece that is nothing but a CR whose LF follows translates to
@@ -284,21 +285,21 @@ int NumberFile::refill_and_peek() {
     while (in_end_ == 0 && !stopped) {
         const std::size_t ask = bytes_to_read(buffer_size_);
         if (ask == 0) {
-            return end_of_data;
+            return false;
         }
         const IoResult result = file_->read(in_.get(), ask);
         if (result.failed) {
             remember(Step::read_back, result.error);
-            return end_of_data;
+            return false;
         }
         const std::size_t n = std::min(result.count, ask);
         if (n == 0) {
-            return end_of_data;
+            return false;
         }
         read_ += n;
         in_end_ = translate_piece(n, stopped);
     }
-    return in_end_ == 0 ? end_of_data : in_[0];
+    return in_end_ != 0;
 }
 
 std::size_t NumberFile::translate_piece(std::size_t n, bool& stopped) {
@@ -313,8 +314,8 @@ std::size_t NumberFile::translate_piece(std::size_t n, bool& stopped) {
     }
 
     // Runs between CRs move down with memmove, each CR is decided on its own:
-    // byte by byte this pass was about 12 instructions a byte, a tenth of a
-    // stored number's cost (measured with callgrind).
+    // byte by byte this pass cost several instructions a byte (callgrind;
+    // figures in bench/README.md).
     unsigned char* const bytes = in_.get();
     std::size_t kept = 0;
     std::size_t i = 0;

@@ -44,7 +44,7 @@
 //                    Reading,
 //                    Error
 //                    a failed seek leaves the mode as it was; no flag
-//   peek with its    Idle     Reading  -     (obtains the buffers) as Reading
+//   available with   Idle     Reading  -     (obtains the buffers) as Reading
 //   buffer used up   Reading  Reading  -     read of one buffer, at most
 //                                            what is left of the file's
 //                                            size [read back]; at the size,
@@ -55,7 +55,7 @@
 //                                            from a 0x1A on, give_back;
 //                                            failed: end of data
 //                    others   same     -     nothing: end of data
-//   take             any      same     -     nothing
+//   consume          any      same     -     nothing
 //   close            Writing  Closed   -     a write-out of what is pending,
 //                                            then close [close]
 //                    Idle,    Closed   -     close [close]
@@ -97,7 +97,7 @@
 
 #include "first_error.hpp"
 #include "number_file/os_file.hpp"
-#include "os_error.hpp"
+#include "io_types.hpp"
 
 namespace velmor {
 
@@ -105,7 +105,6 @@ class NumberFile {
 public:
     enum class Mode { closed, idle, writing, reading, error };
 
-    static constexpr int end_of_data = -1;
     static constexpr std::size_t default_buffer_size = 4096;
 
     // The step of the stream that met an operating-system failure.
@@ -155,24 +154,12 @@ public:
     void rewind();
     void close();
 
-    // The next character after translation, without taking it, or
-    // end_of_data. End of data is not remembered: each call at the end asks
-    // the file again.
-    int peek() {
-        if (in_pos_ < in_end_) {
-            return in_[in_pos_];
-        }
-        return refill_and_peek();
-    }
-    // Takes the character that the last peek() returned (precondition: it was
-    // not end_of_data).
-    void take() { ++in_pos_; }
-
     // The characters buffered after translation, refilling when none are
-    // left; empty at the end of data (not remembered, as for peek()). For
-    // scans a block at a time: consume() takes characters from its front.
+    // left; empty at the end of data. End of data is not remembered: each
+    // call at the end asks the file again. For scans a block at a time:
+    // consume() takes characters from its front.
     std::span<const unsigned char> available() {
-        if (in_pos_ == in_end_ && refill_and_peek() == end_of_data) {
+        if (in_pos_ == in_end_ && !refill()) {
             return {};
         }
         return {in_.get() + in_pos_, in_end_ - in_pos_};
@@ -205,7 +192,8 @@ private:
     bool append(const unsigned char* data, std::size_t size);
     bool write_out();
     void fail_write_out(OsError why);
-    int refill_and_peek();
+    // Fills the input buffer anew; false at the end of data.
+    bool refill();
     std::size_t bytes_to_read(std::size_t wanted) const;
     std::size_t translate_piece(std::size_t n, bool& stopped);
     void remember(Step step, OsError why, std::optional<OsError> cut_back = std::nullopt);

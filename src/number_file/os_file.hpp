@@ -9,8 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "console/standard_streams.hpp"
-#include "os_error.hpp"
+#include "io_types.hpp"
 
 namespace velmor {
 

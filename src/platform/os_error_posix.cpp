@@ -1,7 +1,7 @@
 // POSIX reason texts: the system's own, from strerror(3).
 #include <cstring>
 
-#include "os_error.hpp"
+#include "platform/os_error.hpp"
 
 namespace velmor {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "os_error.hpp"
+#include "platform/os_error.hpp"
 #include "reason_text.hpp"
 
 namespace velmor {

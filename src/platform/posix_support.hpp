@@ -9,8 +9,7 @@
 #include <csignal>
 #include <cstddef>
 
-#include "console/standard_streams.hpp"
-#include "os_error.hpp"
+#include "io_types.hpp"
 
 namespace velmor::posix {
 

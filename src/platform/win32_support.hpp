@@ -6,8 +6,7 @@
 
 #include <cstddef>
 
-#include "console/standard_streams.hpp"
-#include "os_error.hpp"
+#include "io_types.hpp"
 
 namespace velmor::win32 {
 

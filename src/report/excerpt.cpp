@@ -6,8 +6,8 @@
 namespace velmor {
 
 // Into a plain buffer, then one append: appending byte by byte to the
-// string was over half of a warning's instructions (measured with callgrind
-// on a file of short words; bench/micro Report_Words).
+// string was most of a warning's cost (callgrind, bench/micro Report_Words;
+// figures in bench/README.md).
 namespace {
 
 // Printable ASCII but the quote and the backslash, as a table: one load and

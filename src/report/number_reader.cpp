@@ -15,12 +15,77 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-// The scans below go over the stream's buffered block with a local index
-// and consume what they took at once, instead of a peek() and a take() per
-// character; where a block runs out they ask for the next one, so the file
-// is read exactly when it was before. Measured with callgrind: about 200
-// fewer instructions per stored number, and on one long bad line a memchr
-// pass instead of eight instructions per byte.
+// The steps below scan the stream's buffered block with a local index and
+// consume what they took at once, instead of a character at a time; where a
+// block runs out they ask for the next one, so the file is read exactly when
+// a character-by-character reader would read it. On one long bad line the
+// rest of the line is one memchr pass. (Figures in bench/README.md.)
+
+bool NumberReader::skip_whitespace() {
+    for (;;) {
+        const auto block = file_.available();
+        if (block.empty()) {
+            return false;
+        }
+        std::size_t i = 0;
+        while (i < block.size() && is_whitespace(block[i])) {
+            line_ += block[i] == '\n' ? 1 : 0;
+            ++i;
+        }
+        file_.consume(i);
+        if (i < block.size()) {
+            return true;
+        }
+    }
+}
+
+bool NumberReader::take_sign() {
+    const unsigned char c = file_.available().front();
+    if (c != '-' && c != '+') {
+        return false;
+    }
+    excerpt_.add(c);
+    file_.consume(1);
+    return c == '-';
+}
+
+bool NumberReader::digit_follows() {
+    const auto block = file_.available();
+    return !block.empty() && is_digit(block.front());
+}
+
+// Accumulates until the magnitude is certainly out of range, then only takes
+// the remaining digits. The digits go into the excerpt only when a warning
+// may need them: when the run goes on into the next block (the block is
+// about to be replaced) or ends out of range.
+NumberReader::Digits NumberReader::take_digits(std::uint64_t limit) {
+    constexpr std::uint64_t past_any_limit = 2147483649ULL;
+    Digits digits;
+    for (;;) {
+        const auto block = file_.available();
+        if (block.empty()) {
+            file_.set_eof();
+            digits.at_end = true;
+            return digits;
+        }
+        std::size_t i = 0;
+        while (i < block.size() && is_digit(block[i])) {
+            if (digits.magnitude < past_any_limit) {
+                digits.magnitude = digits.magnitude * 10 + static_cast<std::uint64_t>(block[i] - '0');
+            }
+            ++i;
+        }
+        const bool more = i == block.size();
+        if (more || digits.magnitude > limit) {
+            excerpt_.add(block.data(), i);
+        }
+        file_.consume(i);
+        if (!more) {
+            return digits;
+        }
+    }
+}
+
 void NumberReader::skip_rest_of_line() {
     for (;;) {
         const auto block = file_.available();
@@ -47,86 +112,34 @@ NumberRead NumberReader::next() {
         file_.set_fail();
         return read;
     }
-
-    int c;
-    for (;;) {
-        const auto block = file_.available();
-        if (block.empty()) {
-            file_.set_eof();
-            file_.set_fail();
-            return read;
-        }
-        std::size_t i = 0;
-        while (i < block.size() && is_whitespace(block[i])) {
-            line_ += block[i] == '\n' ? 1 : 0;
-            ++i;
-        }
-        file_.consume(i);
-        if (i < block.size()) {
-            c = block[i];
-            break;
-        }
+    if (!skip_whitespace()) {
+        file_.set_eof();
+        file_.set_fail();
+        return read;
     }
-
     read.line = line_;
     excerpt_.clear();
-    bool negative = false;
-    if (c == '-' || c == '+') {
-        negative = c == '-';
-        excerpt_.add(static_cast<unsigned char>(c));
-        file_.take();
-        c = file_.peek();
-    }
-    if (!is_digit(c)) {
+
+    const bool negative = take_sign();
+    if (!digit_follows()) {
         read.kind = NumberRead::Kind::not_a_number;
         skip_rest_of_line();
         return read;
     }
-
-    // Accumulate until the magnitude is certainly out of range, then only
-    // take the remaining digits. The digits go into the excerpt only when
-    // a warning may need them: when the run goes on into the next block (the
-    // block is about to be replaced) or ends out of range.
-    constexpr std::uint64_t past_any_limit = 2147483649ULL;
     const std::uint64_t limit = negative ? 2147483648ULL : 2147483647ULL;
-    std::uint64_t magnitude = 0;
-    bool at_end = false;
-    for (;;) {
-        const auto block = file_.available();
-        if (block.empty()) {
-            file_.set_eof();
-            at_end = true;
-            break;
-        }
-        std::size_t i = 0;
-        while (i < block.size() && is_digit(block[i])) {
-            if (magnitude < past_any_limit) {
-                magnitude = magnitude * 10 + static_cast<std::uint64_t>(block[i] - '0');
-            }
-            ++i;
-        }
-        const bool more = i == block.size();
-        if (more || magnitude > limit) {
-            excerpt_.add(block.data(), i);
-        }
-        file_.consume(i);
-        if (!more) {
-            break;
-        }
-    }
-
-    if (magnitude > limit) {
+    const Digits digits = take_digits(limit);
+    if (digits.magnitude > limit) {
         // Whatever is glued to the digits belongs to the same bad entry: one
         // warning for the line, quoting all of it.
         read.kind = NumberRead::Kind::out_of_range;
-        if (!at_end) {
+        if (!digits.at_end) {
             skip_rest_of_line();
         }
         return read;
     }
     read.kind = NumberRead::Kind::number;
-    read.value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
-                          : static_cast<std::int32_t>(magnitude);
+    read.value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(digits.magnitude))
+                          : static_cast<std::int32_t>(digits.magnitude);
     return read;
 }
 

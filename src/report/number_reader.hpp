@@ -34,6 +34,20 @@ public:
     const Excerpt& excerpt() const { return excerpt_; }
 
 private:
+    // The steps of one read, in their order. Each scans the stream's
+    // buffered block and consumes what it took.
+    struct Digits {
+        std::uint64_t magnitude = 0;  // exact up to 2147483649, past any limit above
+        bool at_end = false;          // the digits ran to the end of data
+    };
+    // Skips whitespace, counting lines; false at the end of data.
+    bool skip_whitespace();
+    // Takes one '+' or '-' at the front; whether it was '-'.
+    bool take_sign();
+    bool digit_follows();
+    // Takes every digit; `limit` is the largest magnitude the sign allows.
+    Digits take_digits(std::uint64_t limit);
+    // Takes the rest of a bad line into the excerpt, up to its line feed.
     void skip_rest_of_line();
 
     NumberFile& file_;

@@ -8,10 +8,10 @@
 // checks all 2^32 inputs against integer arithmetic.
 //
 // The real text has a fast path for the magnitudes a report can produce
-// (0.2 up to 429496736) and std::to_chars for every other float. Measured
-// (bench/micro, RealText): std::to_chars(double, general, 6) took about
-// 520 instructions and 62 ns a value, as much as the rest of a report line's
-// work together; std::to_chars from the float is no faster. The fast path is
+// (0.2 up to 429496736) and std::to_chars for every other float:
+// std::to_chars(double, general, 6) cost as much as the rest of a report
+// line's work together, and std::to_chars from the float is no faster
+// (bench/micro RealText; figures in bench/README.md). The fast path is
 // exact integer arithmetic, and the exhaustive test holds every report line
 // of all 2^32 inputs against printf's "%d  %.6g".
 #include "report/percent.hpp"
@@ -79,8 +79,8 @@ char* format_magnitude(char* out, float magnitude) {
     }
 
     // The copies below are of fixed length (short constant memcpys compile
-    // to a move or two; a variable length was a library call, a quarter of
-    // this function), and may write past the text's end within the room the
+    // to a move or two; a variable length is a library call), and may write
+    // past the text's end within the room the
     // caller gives: 13 bytes at most of the 16.
     char text[12] = {};
     const auto d = static_cast<unsigned>(digits);

@@ -14,8 +14,8 @@ namespace {
 
 // Warnings about stored entries. The text in front is kept and reused, so
 // that a file of a million bad entries does not cost a million allocations
-// (measured: the allocations were a quarter of such a run's instructions);
-// its "<file> line " is made once.
+// (measured with callgrind; the figures are in bench/README.md); its
+// "<file> line " is made once.
 class Warnings {
 public:
     Warnings(Diagnostics& diag, std::string_view file_name) : diag_(diag), what_(file_name) {
@@ -30,8 +30,8 @@ public:
         char digits[24];
         what_.append(digits, std::to_chars(digits, digits + sizeof digits, read.line).ptr);
         // Laid out in one pass on the stack, the excerpt quoted in place:
-        // appending piece by piece to a string was a third of a warning's
-        // instructions (callgrind, on a file of short words).
+        // appending piece by piece to a string cost a large part of each
+        // warning (callgrind; figures in bench/README.md).
         char why[N - 1 + 2 + Excerpt::max_quoted];
         std::memcpy(why, problem, N - 1);
         why[N - 1] = ':';

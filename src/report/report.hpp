@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "console/text_output.hpp"
+#include "standard_streams/text_output.hpp"
 #include "diagnostics.hpp"
 #include "number_file/number_file.hpp"
 

@@ -101,8 +101,17 @@ TEST(Faults, ClosedStandardStreams) {
         {"output", Stream::pipe, Stream::closed, Stream::file, 1, "5\r\n6\r\n",
          "velmor: cannot write standard output: " + reason(EBADF, "Invalid handle") + "\n"},
         {"error", Stream::pipe, Stream::file, Stream::closed, 0, "5\r\n6\r\n", ""},
+        // With two closed, the file's descriptor, moved off the first, must
+        // not land on the second: the message about standard output would
+        // go into the file.
+        {"output and error", Stream::pipe, Stream::closed, Stream::closed, 1, "5\r\n6\r\n", ""},
     };
     for (const auto& c : cases) {
+        if (under_runner() && c.out == Stream::closed && c.err == Stream::closed) {
+            // Under Wine the writes to standard output then succeed: the
+            // case is the POSIX build's, whose descriptors it is about.
+            continue;
+        }
         TempDir dir;
         const Result r =
             run(dir, {.input = "5 6\n", .input_kind = c.in, .output_kind = c.out, .error_kind = c.err});

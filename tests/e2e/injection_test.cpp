@@ -1,7 +1,8 @@
 // Faults injected into the number file's own system calls: strace fails the
 // Nth write of "velmor.txt" once, or from then on, or its close, and leaves
 // every other call alone (-P follows the descriptor opened for the path);
-// and into the reads of standard input, from a file.
+// and into the reads of standard input, from a file. A call interrupted by
+// a signal (EINTR) is no failure: it is made again.
 // Every time the run gives one message naming the step and the file, and
 // status 1, and the file holds exactly the lines written before the failure:
 // a line whose first part was written before its second part failed is cut
@@ -62,12 +63,13 @@ struct Injected {
     int injections = 0;
 };
 
-Injected run_with(const std::string& inject, const std::string& standard_input = input()) {
+Injected run_with(const std::string& inject, const std::string& standard_input = input(),
+                  const std::string& calls = "write,close") {
     TempDir dir;
     const std::string trace = (dir / "trace").string();
     Options options{.input = standard_input};
     options.wrapper = {"strace", "-f", "-qq", "-o", trace, "-P", (dir / "velmor.txt").string(),
-                       "-e", "trace=write,close", "-e", "inject=" + inject};
+                       "-e", "trace=" + calls, "-e", "inject=" + inject};
     Injected run{e2e::run(dir, options), dir.read("velmor.txt")};
     std::istringstream lines(dir.read("trace"));
     for (std::string line; std::getline(lines, line);) {
@@ -75,6 +77,10 @@ Injected run_with(const std::string& inject, const std::string& standard_input =
     }
     return run;
 }
+
+// The report of input().
+const std::string report_of_input =
+    "10  2\r\n11  2.2\r\n12  2.4\r\n13  2.6\r\n14  2.8\r\n15  3\r\n16  3.2\r\n17  3.4\r\n";
 
 std::string message(const char* step, int error) {
     return std::string("velmor: cannot ") + step + " velmor.txt: " + std::strerror(error) + "\n";
@@ -134,9 +140,29 @@ TEST(Injection, FailedCloseIsReportedAndTheFileIsWhole) {
         EXPECT_EQ(r.result.status, 1) << c.inject << ": " << describe(r.result);
         EXPECT_EQ(r.result.err, message("close", c.error)) << c.inject;
         EXPECT_EQ(r.file, file_lines(entry_count)) << c.inject;
-        EXPECT_EQ(r.result.out,
-                  "10  2\r\n11  2.2\r\n12  2.4\r\n13  2.6\r\n14  2.8\r\n15  3\r\n16  3.2\r\n17  3.4\r\n")
-            << c.inject << ": the report comes before the close";
+        EXPECT_EQ(r.result.out, report_of_input) << c.inject << ": the report comes before the close";
+    }
+}
+
+TEST(Injection, InterruptedCallIsMadeAgain) {
+    if (const char* reason = skip_reason()) {
+        GTEST_SKIP() << reason;
+    }
+    const struct {
+        const char* inject;
+        const char* calls;
+    } cases[] = {
+        {"write:error=EINTR:when=1", "write,close"},
+        {"write:error=EINTR:when=3", "write,close"},
+        {"read:error=EINTR:when=1", "read,write,close"},
+    };
+    for (const auto& c : cases) {
+        const Injected r = run_with(c.inject, input(), c.calls);
+        EXPECT_EQ(r.injections, 1) << c.inject;
+        EXPECT_EQ(r.result.status, 0) << c.inject << ": " << describe(r.result);
+        EXPECT_EQ(r.result.err, "") << c.inject;
+        EXPECT_EQ(r.file, file_lines(entry_count)) << c.inject;
+        EXPECT_EQ(r.result.out, report_of_input) << c.inject;
     }
 }
 

@@ -1,6 +1,8 @@
 // The whole program through pipes and files: standard input bytes in, the
 // exact bytes of the number file, of standard output and standard error,
 // and the exit status out.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
@@ -53,6 +55,20 @@ TEST(Pipes, OldContentOfTheFileIsGone) {
     EXPECT_EQ(r.status, 0) << describe(r);
     EXPECT_EQ(dir.read("velmor.txt"), "5\r\n");
     EXPECT_EQ(r.out, "5  1\r\n");
+}
+
+TEST(Pipes, NewFileIsReadableAndWritableAsTheUmaskAllows) {
+    if (under_runner()) {
+        GTEST_SKIP() << "the mode bits of a file made under " << *runner() << " are its own";
+    }
+    TempDir dir;
+    const Result r = run(dir, {.input = "5\n"});
+    EXPECT_EQ(r.status, 0) << describe(r);
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat file {};
+    ASSERT_EQ(stat((dir / "velmor.txt").c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 07777, 0666 & ~mask);
 }
 
 TEST(Pipes, ArgumentsAreIgnored) {

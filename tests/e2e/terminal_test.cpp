@@ -59,6 +59,8 @@ TEST_F(KeyWait, EachKeyEndsTheWaitAndTheModeComesBack) {
         {"Ctrl+C", "\x03"},
         {"Enter", "\r"},
         {"two-byte character", "\xC3\xA9"},
+        // Ended by the pause after it, as nothing follows.
+        {"Esc", "\x1b"},
     };
     for (const auto& key : keys) {
         Terminal terminal;
@@ -68,7 +70,9 @@ TEST_F(KeyWait, EachKeyEndsTheWaitAndTheModeComesBack) {
         process.send("150\n");
         process.close_input();
         ASSERT_TRUE(eventually([&] { return !terminal.canonical(); })) << key.name;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Longer than the pause that ends a key which could go on: the first
+        // byte is waited for without a time-out.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
         EXPECT_TRUE(running(process)) << key.name << ": it waits for the key";
         EXPECT_EQ(dir.read("stdout"), "150  30\r\n") << "the report is out before the wait";
         terminal.type(key.bytes);
@@ -197,12 +201,16 @@ TEST_F(KeyWait, StopRestoresTheModeAndForegroundContinueWaitsOn) {
         Process process(dir, {.terminal = terminal.slave(), .job_control = true});
         ASSERT_TRUE(reach_the_wait(process, terminal)) << strsignal(signal_number);
         ASSERT_GT(process.job(), 0);
-        kill(process.job(), signal_number);
-        ASSERT_TRUE(process.job_stopped()) << strsignal(signal_number);
-        EXPECT_TRUE(same_mode(terminal.mode(), before)) << strsignal(signal_number) << ": mode while stopped";
-        process.continue_job(Process::Where::foreground);
-        EXPECT_TRUE(eventually([&] { return !terminal.canonical(); }))
-            << strsignal(signal_number) << ": the wait's mode is back";
+        // Twice: the handler must still be there for the second stop.
+        for (int stop = 1; stop <= 2; ++stop) {
+            kill(process.job(), signal_number);
+            ASSERT_TRUE(process.job_stopped()) << strsignal(signal_number) << ", stop " << stop;
+            EXPECT_TRUE(same_mode(terminal.mode(), before))
+                << strsignal(signal_number) << ", stop " << stop << ": mode while stopped";
+            process.continue_job(Process::Where::foreground);
+            EXPECT_TRUE(eventually([&] { return !terminal.canonical(); }))
+                << strsignal(signal_number) << ", stop " << stop << ": the wait's mode is back";
+        }
         terminal.type("x");
         const Result r = process.wait();
         EXPECT_TRUE(r.exited && r.status == 0) << strsignal(signal_number) << ": " << describe(r);
@@ -212,24 +220,29 @@ TEST_F(KeyWait, StopRestoresTheModeAndForegroundContinueWaitsOn) {
 }
 
 TEST_F(KeyWait, ContinuedInTheBackgroundTheWaitEnds) {
-    Terminal terminal;
-    const struct termios before = terminal.mode();
-    TempDir dir;
-    Options options{.terminal = terminal.slave(), .job_control = true};
-    // A job stopped again (by touching the terminal) would wait here for
-    // another continue.
-    options.timeout = std::chrono::milliseconds(10000);
-    Process process(dir, options);
-    ASSERT_TRUE(reach_the_wait(process, terminal));
-    ASSERT_GT(process.job(), 0);
-    kill(process.job(), SIGTSTP);
-    ASSERT_TRUE(process.job_stopped());
-    process.continue_job(Process::Where::background);
-    const Result r = process.wait();
-    EXPECT_FALSE(r.timed_out) << "stopped again in the background";
-    EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
-    EXPECT_EQ(r.out, "150  30\r\n");
-    EXPECT_TRUE(same_mode(terminal.mode(), before));
+    // SIGSTOP cannot be caught: only the continue tells the wait.
+    for (const int signal_number : {SIGTSTP, SIGSTOP}) {
+        Terminal terminal;
+        const struct termios before = terminal.mode();
+        TempDir dir;
+        Options options{.terminal = terminal.slave(), .job_control = true};
+        // A job stopped again (by touching the terminal) would wait here for
+        // another continue.
+        options.timeout = std::chrono::milliseconds(10000);
+        Process process(dir, options);
+        ASSERT_TRUE(reach_the_wait(process, terminal)) << strsignal(signal_number);
+        ASSERT_GT(process.job(), 0);
+        kill(process.job(), signal_number);
+        ASSERT_TRUE(process.job_stopped()) << strsignal(signal_number);
+        process.continue_job(Process::Where::background);
+        const Result r = process.wait();
+        EXPECT_FALSE(r.timed_out) << strsignal(signal_number) << ": stopped again, or waiting, in the background";
+        EXPECT_TRUE(r.exited && r.status == 0) << strsignal(signal_number) << ": " << describe(r);
+        EXPECT_EQ(r.out, "150  30\r\n") << strsignal(signal_number);
+        if (signal_number == SIGTSTP) {
+            EXPECT_TRUE(same_mode(terminal.mode(), before));
+        }
+    }
 }
 
 TEST_F(KeyWait, BackgroundJobDoesNotWaitAndIsNotStopped) {

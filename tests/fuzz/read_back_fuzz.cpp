@@ -24,10 +24,9 @@ namespace {
 
 std::string read_all(velmor::NumberFile& file) {
     std::string chars;
-    for (int c = file.peek(); c != velmor::NumberFile::end_of_data; c = file.peek()) {
-        velmor::fuzzing::require(c >= 0 && c <= 0xFF, "a character is one byte");
-        chars += static_cast<char>(c);
-        file.take();
+    for (auto block = file.available(); !block.empty(); block = file.available()) {
+        chars += static_cast<char>(block.front());
+        file.consume(1);
     }
     return chars;
 }
@@ -60,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string expected = reference::translate_read_back(content);
     fuzzing::require_equal(expected, read_all(file), "characters read back");
-    fuzzing::require(file.peek() == NumberFile::end_of_data, "the end of data stays the end");
+    fuzzing::require(file.available().empty(), "the end of data stays the end");
 
     file.rewind();
     fuzzing::require_equal(expected, read_all(file), "characters read back after a rewind");

@@ -1,7 +1,7 @@
 // A console that only counts key waits, for runs of the driver in memory.
 #pragma once
 
-#include "console/console.hpp"
+#include "key_wait/console.hpp"
 
 namespace velmor::fakes {
 

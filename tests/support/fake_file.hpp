@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "console/standard_streams.hpp"
+#include "standard_streams/standard_streams.hpp"
 #include "number_file/os_file.hpp"
 
 namespace velmor::fakes {
@@ -189,12 +189,14 @@ public:
         if (fail_from_write > 0 && writes >= fail_from_write) {
             return IoResult::failure(OsError{EPIPE});
         }
-        bytes.append(reinterpret_cast<const char*>(data), size);
-        return IoResult::done(size);
+        const std::size_t n = std::min(size, max_take);
+        bytes.append(reinterpret_cast<const char*>(data), n);
+        return IoResult::done(n);
     }
     std::string bytes;
     int writes = 0;
     int fail_from_write = 0;  // 0: never
+    std::size_t max_take = std::numeric_limits<std::size_t>::max();  // 0: takes nothing
 };
 
 }  // namespace velmor::fakes

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "console/standard_streams.hpp"
+#include "standard_streams/standard_streams.hpp"
 
 namespace velmor::testing_support {
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fake_file.hpp"
+#include "platform/os_error.hpp"
 
 namespace velmor {
 namespace {
@@ -67,6 +68,9 @@ TEST(Capture, StoresEveryEntryOnItsOwnLine) {
         {std::string("a\0b\n", 4), std::string("a\0b\r\n", 5)},
         {"\xA0" "5\n", "\xA0" "5\r\n"},
         {"\x85" "\n", "\x85\r\n"},
+        // The control bytes on either side of tab..carriage return, and the
+        // one below space, separate nothing.
+        {"1\x08" "2\x0E" "3\x1F" "4 5\n", "1\x08" "2\x0E" "3\x1F" "4\r\n5\r\n"},
         {"\r\r\r", ""},
         {"\x1A", ""},
     };

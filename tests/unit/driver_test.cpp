@@ -11,6 +11,7 @@
 
 #include "counting_console.hpp"
 #include "fake_file.hpp"
+#include "platform/os_error.hpp"
 
 namespace velmor {
 namespace {

@@ -3,7 +3,7 @@
 // belong to the key begun before them, and the bound on a key's length.
 // Each case is also fed byte by byte, as the key wait reads, to show that it
 // reads exactly the key's bytes and not one more.
-#include "console/key_sequence.hpp"
+#include "key_wait/key_sequence.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,10 +66,13 @@ TEST(KeySequence, BurstsEndAfterTheFirstKey) {
         {"Ctrl+@", std::string("\0ab", 3), 1, KeyFamily::plain},
         {"two-byte character", "\xC3\xA9xy", 2, KeyFamily::character},
         {"three-byte character", "\xE2\x82\xAC\xC3\xA9", 3, KeyFamily::character},
+        {"highest three-byte lead", "\xEF\xBC\x81x", 3, KeyFamily::character},
         {"four-byte character", "\xF0\x9F\x98\x80z", 4, KeyFamily::character},
         {"stray continuation byte", "\x80\xBF", 1, KeyFamily::plain},
         {"Latin-1 byte no lead of UTF-8", "\xFF" "a", 1, KeyFamily::plain},
         {"C0 lead, never UTF-8", "\xC0\x80", 1, KeyFamily::plain},
+        {"C1 lead, never UTF-8", "\xC1\xBF", 1, KeyFamily::plain},
+        {"lowest two-byte lead", "\xC2\x80x", 2, KeyFamily::character},
         {"right arrow", "\x1b[Cls", 3, KeyFamily::csi},
         {"Home", "\x1b[1~x", 4, KeyFamily::csi},
         {"End, xterm", "\x1b[Fx", 3, KeyFamily::csi},
@@ -79,11 +82,13 @@ TEST(KeySequence, BurstsEndAfterTheFirstKey) {
         {"Ctrl+Shift+F12", "\x1b[24;6~x", 7, KeyFamily::csi},
         {"private parameters", "\x1b[?1;2cx", 7, KeyFamily::csi},
         {"intermediate byte", "\x1b[1 qx", 5, KeyFamily::csi},
+        {"lowest final byte", "\x1b[2@x", 4, KeyFamily::csi},
         {"Linux console F1", "\x1b[[Ax", 4, KeyFamily::csi},
         {"F1", "\x1bOPx", 3, KeyFamily::ss3},
         {"F4", "\x1bOS\x1bOP", 3, KeyFamily::ss3},
         {"keypad Enter", "\x1bOMx", 3, KeyFamily::ss3},
         {"keypad space", "\x1bO x", 3, KeyFamily::ss3},
+        {"ESC O and the highest ASCII byte", "\x1bO~x", 3, KeyFamily::ss3},
         {"Alt+letter", "\x1bxecho", 2, KeyFamily::alt},
         {"Alt+Enter", "\x1b\rx", 2, KeyFamily::alt},
         {"Alt+Backspace", "\x1b\x7fx", 2, KeyFamily::alt},
@@ -132,6 +137,7 @@ TEST(KeySequence, ByteThatCannotBelongEndsTheKeyBeforeIt) {
         {"CSI, then a control byte", "\x1b[1\r", 3, KeyFamily::csi},
         {"ESC [, then a byte above ASCII", "\x1b[\xC3\xA9", 2, KeyFamily::alt},
         {"CSI, parameter after an intermediate", "\x1b[ 1q", 3, KeyFamily::csi},
+        {"CSI, highest parameter byte after an intermediate", "\x1b[ ?q", 3, KeyFamily::csi},
         {"CSI, then Esc", "\x1b[1\x1b[A", 3, KeyFamily::csi},
         {"ESC O, then a control byte", "\x1bO\r", 2, KeyFamily::alt},
         {"ESC ESC, then a letter", "\x1b\x1bx", 2, KeyFamily::alt},

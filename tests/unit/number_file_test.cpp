@@ -32,9 +32,9 @@ struct Fixture {
     }
     std::string read_all() {
         std::string chars;
-        for (int c = file.peek(); c != NumberFile::end_of_data; c = file.peek()) {
-            chars += static_cast<char>(c);
-            file.take();
+        for (auto block = file.available(); !block.empty(); block = file.available()) {
+            chars += static_cast<char>(block.front());
+            file.consume(1);
         }
         return chars;
     }
@@ -51,6 +51,10 @@ TEST(NumberFileWrite, StoresEachEntryOnItsOwnCrLfLine) {
         {{"-12"}, "-12\r\n"},
         {{"\xC3\xA9"}, "\xC3\xA9\r\n"},
         {{std::string("a\0b", 3)}, std::string("a\0b\r\n", 5)},
+        // A line feed inside the text leaves as CR LF too, in a short text
+        // and in a long one.
+        {{"a\nb"}, "a\r\nb\r\n"},
+        {{"first\nsecond\n\nthird"}, "first\r\nsecond\r\n\r\nthird\r\n"},
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -96,7 +100,7 @@ TEST(NumberFileWrite, OpenEmptiesOldContent) {
     f.file.open("velmor.txt");
     EXPECT_EQ(f.state->bytes, "");
     f.file.rewind();
-    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
+    EXPECT_TRUE(f.file.available().empty());
 }
 
 TEST(NumberFileWrite, HandsEachLineToTheSystemInOneCallAtItsEnd) {
@@ -119,6 +123,19 @@ TEST(NumberFileWrite, LongEntryLeavesInFullBuffersBeforeItsLineEnd) {
     f.file.end_line();
     EXPECT_EQ(f.state->bytes, entry + "\r\n");
     EXPECT_EQ(f.state->write_sizes, (std::vector<std::size_t>{4096, 906}));
+    EXPECT_FALSE(f.file.any_flag());
+}
+
+TEST(NumberFileWrite, EntryStoredInPiecesLeavesInFullBuffers) {
+    // The capture hands over a long entry a block of input at a time.
+    Fixture f;
+    f.file.open("velmor.txt");
+    f.file.store_entry_text(std::string(3000, 'a'));
+    f.file.store_entry_text(std::string(3000, 'b'));
+    f.file.store_entry_text(std::string(3000, 'c'));
+    f.file.end_line();
+    EXPECT_EQ(f.state->bytes, std::string(3000, 'a') + std::string(3000, 'b') + std::string(3000, 'c') + "\r\n");
+    EXPECT_EQ(f.state->write_sizes, (std::vector<std::size_t>{4096, 4096, 810}));
     EXPECT_FALSE(f.file.any_flag());
 }
 
@@ -175,7 +192,7 @@ TEST(NumberFileWrite, WriteOfNothingFailsTheStreamAndKeepsOnlyTheEarlierLines) {
     f.file.end_line();
     f.file.rewind();
     EXPECT_EQ(f.state->write_calls, calls);
-    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
+    EXPECT_TRUE(f.file.available().empty());
     f.file.close();
     EXPECT_FALSE(f.state->open);
     EXPECT_EQ(f.state->bytes, "150\r\n");
@@ -270,7 +287,7 @@ TEST(NumberFileFlags, EveryOperationOnAStreamWhoseOpenFailed) {
     f.file.end_line();
     EXPECT_TRUE(f.file.bad());
     f.file.rewind();
-    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
+    EXPECT_TRUE(f.file.available().empty());
     f.file.close();
     EXPECT_TRUE(f.file.fail());
     EXPECT_FALSE(f.file.eof());
@@ -343,7 +360,8 @@ TEST(NumberFileFlags, OutputOnAReadingStreamIsRefused) {
     f.file.open("velmor.txt");
     f.store("1");
     f.file.rewind();
-    EXPECT_EQ(f.file.peek(), '1');
+    ASSERT_FALSE(f.file.available().empty());
+    EXPECT_EQ(f.file.available().front(), '1');
     f.file.store_entry_text("2");
     EXPECT_TRUE(f.file.fail());
     EXPECT_EQ(f.state->bytes, "1\r\n");
@@ -362,7 +380,7 @@ TEST(NumberFileFlags, SecondOpenFailsAndLeavesTheFileAlone) {
         {"reading",
          [](NumberFile& file) {
              file.rewind();
-             file.peek();
+             file.available();
          }},
     };
     for (const Case& c : cases) {
@@ -396,7 +414,7 @@ TEST(NumberFileFlags, FailedSeekLeavesAStreamThatReportsEndOfData) {
     f.store("1");
     f.file.rewind();
     EXPECT_FALSE(f.file.any_flag());
-    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
+    EXPECT_TRUE(f.file.available().empty());
     const auto error = f.file.take_error();
     EXPECT_EQ(error->step, NumberFile::Step::rewind);
     EXPECT_EQ(error->why.code, ESPIPE);
@@ -484,7 +502,7 @@ TEST(NumberFileRead, RewindReadsFromTheFirstByte) {
     f.file.open("velmor.txt");
     f.store("150");
     f.store("7");
-    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data) << "a writing stream reads nothing";
+    EXPECT_TRUE(f.file.available().empty()) << "a writing stream reads nothing";
     f.file.rewind();
     EXPECT_EQ(f.read_all(), "150\n7\n");
     EXPECT_EQ(f.file.mode(), NumberFile::Mode::reading);
@@ -517,7 +535,7 @@ TEST(NumberFileRead, ReadErrorIsEndOfDataAndIsKeptForTheDriver) {
     f.store("1");
     f.file.rewind();
     f.state->read_error = OsError{EIO};
-    EXPECT_EQ(f.file.peek(), NumberFile::end_of_data);
+    EXPECT_TRUE(f.file.available().empty());
     const auto error = f.file.take_error();
     EXPECT_EQ(error->step, NumberFile::Step::read_back);
     EXPECT_EQ(error->why.code, EIO);

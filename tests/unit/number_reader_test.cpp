@@ -89,6 +89,7 @@ TEST(NumberReader, Table) {
         {"-", {"?1\"-\""}},
         {"abc\r\n5\r\n", {"?1\"abc\"", "5"}},
         {"1\t2\v3\f4\r5 6\n7\r\n", {"1", "2", "3", "4", "5", "6", "7"}},
+        {"\x0E" "5\r\n\x08" "6\r\n", {"?1\"\\x0e5\"", "?2\"\\x086\""}},
         // The number at the very end of the data is read.
         {"8\r\n9", {"8", "9"}},
         {"\xE9\xFF\r\n2\r\n", {"?1\"\\xe9\\xff\"", "2"}},

@@ -2,7 +2,7 @@
 // count and error that a platform can report. The Windows console's
 // interrupted read (success, no bytes, an abort) is the case that must never
 // look like the end of input.
-#include "console/read_outcome.hpp"
+#include "standard_streams/read_outcome.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "console/text_input.hpp"
-#include "console/text_output.hpp"
+#include "standard_streams/text_input.hpp"
+#include "standard_streams/text_output.hpp"
 #include "fake_file.hpp"
 
 namespace velmor {
@@ -87,8 +87,9 @@ TEST(TextOutput, LineFeedsLeaveAsCrLf) {
     TextOutput out(sink);
     out.write("150  30\n");
     out.write("a\nb\n\n");
+    out.write("c");  // no line end of its own: none is added
     out.flush();
-    EXPECT_EQ(sink.bytes, "150  30\r\na\r\nb\r\n\r\n");
+    EXPECT_EQ(sink.bytes, "150  30\r\na\r\nb\r\n\r\nc");
     EXPECT_EQ(sink.writes, 1);
 }
 
@@ -109,6 +110,35 @@ TEST(TextOutput, LongTextIsWrittenWhole) {
     }
     expected += std::string(10000, 'y') + "\r\n\r\n";
     EXPECT_EQ(sink.bytes, expected);
+}
+
+TEST(TextOutput, ShortWritesAreOfferedAgainAndASinkThatTakesNothingFails) {
+    // Offered again and again, a sink that takes nothing would take nothing
+    // for ever: it fails the stream, with no reason from the system.
+    const struct {
+        std::size_t max_take;
+        std::string bytes;
+        int writes;
+        bool failed;
+    } cases[] = {
+        {3, "150  30\r\n", 3, false},
+        {0, "", 1, true},
+    };
+    for (const auto& c : cases) {
+        StringSink sink;
+        sink.max_take = c.max_take;
+        TextOutput out(sink);
+        out.write("150  30\n");
+        out.flush();
+        EXPECT_EQ(sink.bytes, c.bytes) << c.max_take;
+        EXPECT_EQ(sink.writes, c.writes) << c.max_take;
+        EXPECT_EQ(out.failed(), c.failed) << c.max_take;
+        const auto error = out.take_error();
+        EXPECT_EQ(error.has_value(), c.failed) << c.max_take;
+        if (error) {
+            EXPECT_EQ(error->code, 0) << "the system accepted no bytes";
+        }
+    }
 }
 
 TEST(TextOutput, FailedWriteFailsTheStreamAndIsHandedOutOnce) {

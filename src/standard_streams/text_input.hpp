@@ -10,9 +10,9 @@
 #include <optional>
 #include <span>
 
-#include "console/standard_streams.hpp"
+#include "standard_streams/standard_streams.hpp"
 #include "first_error.hpp"
-#include "os_error.hpp"
+#include "io_types.hpp"
 
 namespace velmor {
 
@@ -39,7 +39,7 @@ public:
     // Whether the input ended by a failed read, not by its end.
     bool read_failed() const { return read_failed_; }
     // The read failure that ended the input, handed out once.
-    std::optional<OsError> take_error() { return error_.take(); }
+    std::optional<OsError> take_error() { return error_.hand_out(); }
 
 private:
     std::span<const unsigned char> refill();

@@ -1,5 +1,5 @@
 // Input translation of standard input; see text_input.hpp.
-#include "console/text_input.hpp"
+#include "standard_streams/text_input.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -13,8 +13,8 @@ TranslatedBlock translate_input_block(unsigned char* block, std::size_t size) {
         stopped = true;
     }
     // Most input has no CR at all: memchr finds that in a fraction of the
-    // time std::remove takes to look at every byte (measured with callgrind:
-    // a quarter of the capture's instructions on one long entry).
+    // time std::remove takes to look at every byte (callgrind, on one long
+    // entry; figures in bench/README.md).
     auto* const first = static_cast<unsigned char*>(std::memchr(block, 0x0D, size));
     if (first == nullptr) {
         return {size, stopped};

@@ -1,5 +1,5 @@
 // The end of one key in the bytes of a terminal; see key_sequence.hpp.
-#include "console/key_sequence.hpp"
+#include "key_wait/key_sequence.hpp"
 
 namespace velmor {
 

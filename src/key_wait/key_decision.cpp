@@ -1,6 +1,6 @@
 // The key table; see key_decision.hpp. Virtual-key codes are those of the
 // Windows console, punctuation keys named by their place on a US keyboard.
-#include "console/key_decision.hpp"
+#include "key_wait/key_decision.hpp"
 
 namespace velmor {
 
@@ -18,7 +18,7 @@ Held deciding_modifier(const KeyDown& key) {
     return key.shift ? Held::shift : Held::none;
 }
 
-bool in(unsigned code, unsigned first, unsigned last) { return code >= first && code <= last; }
+bool in_range(unsigned code, unsigned first, unsigned last) { return code >= first && code <= last; }
 
 }  // namespace
 
@@ -57,21 +57,21 @@ bool ends_key_wait(const KeyDown& key) {
     default:
         break;
     }
-    if (in(vk, 0x21, 0x28)) {  // Page Up, Page Down, End, Home, the arrows
+    if (in_range(vk, 0x21, 0x28)) {  // Page Up, Page Down, End, Home, the arrows
         return true;
     }
-    if (in(vk, 0x30, 0x39)) {  // digits of the main block
+    if (in_range(vk, 0x30, 0x39)) {  // digits of the main block
         // With Ctrl, 2 and 6 are the keys of the control codes NUL and RS
         // (Ctrl+@, Ctrl+^ on a US keyboard); the other digits are no key.
         return held != Held::ctrl || vk == 0x32 || vk == 0x36;
     }
-    if (in(vk, 0x41, 0x5A)) {  // letters
+    if (in_range(vk, 0x41, 0x5A)) {  // letters
         return true;
     }
-    if (in(vk, 0x60, 0x69)) {  // keypad digits
+    if (in_range(vk, 0x60, 0x69)) {  // keypad digits
         return held != Held::alt;
     }
-    return in(vk, 0x70, 0x7B);  // F1 to F12
+    return in_range(vk, 0x70, 0x7B);  // F1 to F12
 }
 
 }  // namespace velmor

@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "console/standard_streams.hpp"
+#include "standard_streams/standard_streams.hpp"
 #include "platform/posix_support.hpp"
 
 namespace velmor {

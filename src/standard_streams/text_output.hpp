@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/standard_streams.hpp"
+#include "standard_streams/standard_streams.hpp"
 #include "first_error.hpp"
 
 namespace velmor {
@@ -25,7 +25,7 @@ public:
 
     bool failed() const { return failed_; }
     // The failure that made the stream fail, handed out once.
-    std::optional<OsError> take_error() { return error_.take(); }
+    std::optional<OsError> take_error() { return error_.hand_out(); }
 
 private:
     ByteSink& sink_;

@@ -6,12 +6,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "os_error.hpp"
+#include "io_types.hpp"
 
 namespace velmor {
-
-// The three standard streams, to name one of them in a question about it.
-enum class StandardStream { input, output, error };
 
 // The stream's name as the messages use it ("standard output").
 std::string_view name_of(StandardStream stream);

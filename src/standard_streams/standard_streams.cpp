@@ -1,5 +1,5 @@
 // The portable helper over the raw standard streams.
-#include "console/standard_streams.hpp"
+#include "standard_streams/standard_streams.hpp"
 
 #include <algorithm>
 

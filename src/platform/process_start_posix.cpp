@@ -4,7 +4,7 @@
 // else is changed: SIGINT and SIGPIPE keep their usual effect.
 #include <csignal>
 
-#include "process_start.hpp"
+#include "platform/process_start.hpp"
 
 namespace velmor {
 

@@ -1,5 +1,5 @@
 // Text-mode output layer; see text_output.hpp.
-#include "console/text_output.hpp"
+#include "standard_streams/text_output.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,9 @@
 namespace velmor {
 
 // Whole runs between line feeds are copied at once and CR LF is placed
-// directly: translating byte by byte was about 380 instructions per report
-// line (measured with callgrind; bench/micro TextOutput_Line).
+// directly: translating byte by byte cost several times as many
+// instructions per report line (callgrind, bench/micro TextOutput_Line;
+// figures in bench/README.md).
 void TextOutput::write(std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();

@@ -22,8 +22,8 @@
 // During the capture it cuts a part line off the number file as well.
 #include <windows.h>
 
-#include "console/console.hpp"
-#include "console/key_decision.hpp"
+#include "key_wait/console.hpp"
+#include "key_wait/key_decision.hpp"
 #include "platform/win32_support.hpp"
 
 namespace velmor {

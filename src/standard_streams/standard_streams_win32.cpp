@@ -5,8 +5,8 @@
 // for the end of input.
 #include <windows.h>
 
-#include "console/read_outcome.hpp"
-#include "console/standard_streams.hpp"
+#include "standard_streams/read_outcome.hpp"
+#include "standard_streams/standard_streams.hpp"
 #include "platform/win32_support.hpp"
 
 namespace velmor {

@@ -39,8 +39,8 @@
 #include <csignal>
 #include <iterator>
 
-#include "console/console.hpp"
-#include "console/key_sequence.hpp"
+#include "key_wait/console.hpp"
+#include "key_wait/key_sequence.hpp"
 #include "platform/posix_support.hpp"
 
 namespace velmor {
