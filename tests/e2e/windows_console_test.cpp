@@ -3,7 +3,8 @@
 // makes a console of it. Typed lines reach the file at Enter, Ctrl+Z and
 // Enter end the input, and a key press at the console ends the wait; with
 // standard input redirected by cmd the key still comes from the console,
-// and a console without a window (CREATE_NO_WINDOW) waits for no key.
+// a console without a window (CREATE_NO_WINDOW) waits for no key, and
+// pipes in non-blocking mode (PIPE_NOWAIT) lose no input and no output.
 //
 // What Wine cannot show: it leaves the terminal's signal keys on, so Ctrl+C
 // never reaches the program as a key but as SIGINT, which Wine turns into
@@ -320,6 +321,38 @@ TEST_F(WindowsConsole, ConsoleWithoutAWindowDoesNotWaitForAKey) {
     EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << describe(r);
     EXPECT_EQ(r.out, "150  30\r\n7  1.4\r\n5  1\r\n");
     EXPECT_EQ(dir.read("velmor.txt"), "150\r\n7\r\n5\r\n");
+}
+
+TEST_F(WindowsConsole, NonBlockingPipesLoseNothing) {
+    // Standard input and output are pipes in PIPE_NOWAIT mode, as Git Bash
+    // hands them out: the input pauses after its first line, and the report,
+    // far larger than the pipe's buffer, is read only after a pause. The
+    // native build, given the same input, says what the report must be.
+    const std::string launcher = helper("VELMOR_NO_WINDOW_LAUNCHER");
+    const std::string reference = helper("VELMOR_REFERENCE_PROGRAM");
+    ASSERT_FALSE(launcher.empty()) << "VELMOR_NO_WINDOW_LAUNCHER names the launcher";
+    ASSERT_FALSE(reference.empty()) << "VELMOR_REFERENCE_PROGRAM names the native build";
+    std::string input = "1 2\n3\n";
+    for (int n = 4; n <= 3000; ++n) {
+        input += std::to_string(n * 7919) + (n % 10 == 0 ? "\n" : " ");
+    }
+    TempDir expected_dir;
+    Options native{.input = input, .program = reference};
+    const Result expected = run(expected_dir, native);
+    ASSERT_TRUE(expected.exited && expected.status == 0) << describe(expected);
+    ASSERT_GT(expected.out.size(), 8u * 4096) << "the report is far larger than the pipe's buffer";
+
+    TempDir dir;
+    dir.write("in.txt", input);
+    std::filesystem::create_symlink(program(), dir / "velmor.exe");
+    Options options{.args = {launcher, "--nowait-pipes", "300", "in.txt", "60000", ".\\velmor.exe"},
+                    .program = *runner()};
+    options.timeout = run_timeout;
+    const Result r = run(dir, options);
+    EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << describe(r);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("velmor.txt"), expected_dir.read("velmor.txt")) << "every entry is stored";
+    EXPECT_EQ(r.out, expected.out) << "the whole report";
 }
 
 }  // namespace
