@@ -276,7 +276,7 @@ TEST_F(WindowsConsole, ReasonTextInTheCodePageOfWhereItGoes) {
             r = run(dir, options);
         }
         EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
-        EXPECT_EQ(r.err, "velmor: cannot open velmor.txt: Acc\xE8s refus\xE9\n") << "a file gets the ANSI code page, 1252";
+        EXPECT_EQ(r.err, "velmor: cannot open velmor.txt: Acc\xE8s refus\xE9\r\n") << "a file gets the ANSI code page, 1252";
     }
     {
         // At the console the letters must come out as letters: Wine shows
