@@ -306,6 +306,41 @@ TEST_F(WindowsConsole, ReasonTextInTheCodePageOfWhereItGoes) {
     }
 }
 
+TEST_F(WindowsConsole, TypedCharactersAreStoredInTheConsoleInputCodePage) {
+    // The terminal sends UTF-8, which Wine's console turns into characters;
+    // velmor stores each in the console's input code page, set by chcp. At
+    // 65001 a line of 4,095 letters and then a character of two UTF-16
+    // units puts the pair across two console reads of 4,096 units: it must
+    // still come out whole.
+    const std::string letters(4095, 'a');
+    const struct {
+        const char* code_page;
+        std::string typed;
+        std::string stored;
+    } cases[] = {
+        {"65001", "\xC3\xA9 5\r" + letters + "\xF0\x9F\x98\x80 6\r",
+         "\xC3\xA9\r\n5\r\n" + letters + "\xF0\x9F\x98\x80\r\n6\r\n"},
+        {"1252", "\xC3\xA9 5\r", "\xE9\r\n5\r\n"},
+        {"850", "\xC3\xA9 5\r", "\x82\r\n5\r\n"},
+    };
+    for (const auto& c : cases) {
+        Terminal terminal(Terminal::Suspend::undefined);
+        TempDir dir;
+        Process process(dir, cmd_at_console(terminal, dir, std::string("chcp ") + c.code_page + " > nul & velmor.exe"));
+        ASSERT_TRUE(eventually([&] { return !terminal.canonical(); }, step_timeout)) << c.code_page << ": no console";
+        // The console exists before chcp has run: wait for velmor.exe.
+        ASSERT_TRUE(eventually([&] { return find_in_session(process.pid(), "velmor.exe") > 0; }, step_timeout))
+            << c.code_page;
+        terminal.type(c.typed);
+        EXPECT_TRUE(eventually([&] { return dir.read("velmor.txt") == c.stored; }, step_timeout))
+            << c.code_page << ": " << testing::PrintToString(dir.read("velmor.txt").substr(0, 80));
+        terminal.type("\x1A\rk");
+        const Result r = process.wait();
+        EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << c.code_page << ": " << describe(r);
+        EXPECT_EQ(dir.read("velmor.txt"), c.stored) << c.code_page;
+    }
+}
+
 TEST_F(WindowsConsole, ConsoleWithoutAWindowDoesNotWaitForAKey) {
     // As a service, a scheduled task or a CI runner starts it: a console
     // that nobody can type at. The launcher ends a program that is still
