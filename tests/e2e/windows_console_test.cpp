@@ -358,6 +358,26 @@ TEST_F(WindowsConsole, ConsoleWithoutAWindowDoesNotWaitForAKey) {
     EXPECT_EQ(dir.read("velmor.txt"), "150\r\n7\r\n5\r\n");
 }
 
+TEST_F(WindowsConsole, ConsoleOnAnInvisibleWindowStationDoesNotWaitForAKey) {
+    // As a service or a scheduled task that runs without a logged-on user
+    // starts it: a console window that is a real window, on a window
+    // station nobody sees. Here the launcher's console is the terminal's,
+    // and the program runs on a window station of the launcher's making.
+    const std::string launcher = helper("VELMOR_NO_WINDOW_LAUNCHER");
+    ASSERT_FALSE(launcher.empty()) << "VELMOR_NO_WINDOW_LAUNCHER names the launcher";
+    Terminal terminal(Terminal::Suspend::undefined);
+    TempDir dir;
+    dir.write("in.txt", "150 7\r\n5");
+    std::filesystem::create_symlink(program(), dir / "velmor.exe");
+    Options options = at_console(terminal);
+    options.program = *runner();
+    options.args = {launcher, "--hidden-station", "in.txt", "20000", ".\\velmor.exe"};
+    const Result r = run(dir, options);
+    EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << describe(r);
+    EXPECT_EQ(r.out, "150  30\r\n7  1.4\r\n5  1\r\n");
+    EXPECT_EQ(dir.read("velmor.txt"), "150\r\n7\r\n5\r\n");
+}
+
 TEST_F(WindowsConsole, NonBlockingPipesLoseNothing) {
     // Standard input and output are pipes in PIPE_NOWAIT mode, as Git Bash
     // hands them out: the input pauses after its first line, and the report,

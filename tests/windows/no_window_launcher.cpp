@@ -13,7 +13,14 @@
 // small pipe buffer, so that the program meets a full pipe. What it wrote
 // is copied to this launcher's standard output.
 //
-// Usage: velmor_no_window_launcher [--nowait-pipes PAUSE-MS] INPUT-FILE TIME-LIMIT-MS COMMAND-LINE
+// With --hidden-station, the program is started as a service's or a
+// scheduled task's console program is: on a window station of its own that
+// is not shown to anyone (not WinSta0), without CREATE_NO_WINDOW, in this
+// launcher's console. Its console window then is a real window, but nobody
+// can see it or type at it.
+//
+// Usage: velmor_no_window_launcher [--nowait-pipes PAUSE-MS] [--hidden-station] INPUT-FILE TIME-LIMIT-MS
+//        COMMAND-LINE
 #include <windows.h>
 
 #include <algorithm>
@@ -87,15 +94,27 @@ bool make_nowait(HANDLE pipe) {
 
 int main(int argc, char** argv) {
     bool nowait = false;
+    bool hidden_station = false;
     DWORD pause_ms = 0;
-    if (argc == 6 && std::strcmp(argv[1], "--nowait-pipes") == 0) {
-        nowait = true;
-        pause_ms = static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10));
-        argv += 2;
-        argc -= 2;
+    const char* const name = argv[0];
+    for (;;) {
+        if (argc >= 3 && std::strcmp(argv[1], "--nowait-pipes") == 0) {
+            nowait = true;
+            pause_ms = static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10));
+            argv += 2;
+            argc -= 2;
+        } else if (argc >= 2 && std::strcmp(argv[1], "--hidden-station") == 0) {
+            hidden_station = true;
+            argv += 1;
+            argc -= 1;
+        } else {
+            break;
+        }
     }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s [--nowait-pipes PAUSE-MS] INPUT-FILE TIME-LIMIT-MS COMMAND-LINE\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--nowait-pipes PAUSE-MS] [--hidden-station] INPUT-FILE TIME-LIMIT-MS COMMAND-LINE\n",
+                     name);
         return 125;
     }
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -133,9 +152,26 @@ int main(int argc, char** argv) {
         CloseHandle(input_read);
         CloseHandle(output_write);
     }
+    std::string desktop = "velmor-hidden\\Default";
+    DWORD creation = CREATE_NO_WINDOW;
+    if (hidden_station) {
+        // A window station made here is not visible: only WinSta0 is.
+        const HWINSTA station = CreateWindowStationA("velmor-hidden", 0, WINSTA_ALL_ACCESS, nullptr);
+        const HWINSTA own = GetProcessWindowStation();
+        if (station == nullptr || !SetProcessWindowStation(station)) {
+            return fail("cannot make a window station");
+        }
+        const HDESK made = CreateDesktopA("Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+        SetProcessWindowStation(own);
+        if (made == nullptr) {
+            return fail("cannot make a desktop");
+        }
+        startup.lpDesktop = desktop.data();
+        creation = 0;
+    }
     PROCESS_INFORMATION started{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &started)) {
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, creation, nullptr, nullptr, &startup,
+                        &started)) {
         return fail("cannot start the program");
     }
     CloseHandle(started.hThread);
