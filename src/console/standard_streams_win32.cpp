@@ -41,14 +41,14 @@ bool is_pipe(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_PIPE; }
 
 // The pause before the next try on a non-blocking pipe. Such a pipe cannot
 // be waited on (its handle is never signalled for data or room), so it is
-// tried again after a pause that grows to a few times a second while
+// tried again after a pause that doubles from 1 ms up to 50 ms while
 // nothing moves: a quick answer to a writer that is only a little late, and
 // no spinning behind one that waits for a person.
 class PipePause {
 public:
     void wait() {
         Sleep(pause_ms_);
-        pause_ms_ = pause_ms_ < longest_ms ? pause_ms_ * 2 : longest_ms;
+        pause_ms_ = std::min(pause_ms_ * 2, longest_ms);
     }
     void reset() { pause_ms_ = 1; }
 
