@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/message_line_end.hpp"
 #include "platform/os_error.hpp"
 
 namespace velmor {
@@ -46,7 +47,8 @@ void Diagnostics::emit(std::string_view what, std::string_view why) {
     static constexpr std::string_view prefix = "velmor: ";
     static constexpr std::string_view separator = ": ";
     // The string only grows, so that it is not filled anew for each line.
-    const std::size_t size = prefix.size() + what.size() + separator.size() + why.size() + 1;
+    const std::string_view line_end = message_line_end();
+    const std::size_t size = prefix.size() + what.size() + separator.size() + why.size() + line_end.size();
     if (line_.size() < size) {
         line_.resize(size);
     }
@@ -58,7 +60,8 @@ void Diagnostics::emit(std::string_view what, std::string_view why) {
     std::memcpy(p, separator.data(), separator.size());
     p += separator.size();
     std::memcpy(p, why.data(), why.size());
-    p[why.size()] = '\n';
+    p += why.size();
+    std::memcpy(p, line_end.data(), line_end.size());
     // Nothing more can be done when standard error itself fails.
     write_all(sink_, reinterpret_cast<const unsigned char*>(line_.data()), size);
 }

@@ -6,12 +6,18 @@
 // keyboard arrives as an ordinary key press instead of an interrupt. Events
 // are read one at a time, so nothing after the deciding press is taken.
 //
-// A console that has no window (a process started with CREATE_NO_WINDOW:
-// services, scheduled tasks, CI runners, many launchers) still opens and
-// reads, but nobody can press a key there: the wait ends at once, as on a
-// POSIX system without a terminal. Windows Terminal and other pseudo
-// consoles give their processes a window handle, so they wait. Nor is there
-// a wait when standard output is a pipe: the console is the pager's then.
+// The wait needs someone who can press a key: a console window that is a
+// real window, on a window station that is shown to a user. A console
+// without a window (a process started with CREATE_NO_WINDOW: CI runners,
+// many launchers) still opens and reads, but nobody can type at it, and
+// neither can anyone at a console whose window sits on an invisible window
+// station (a service, a scheduled task that runs whether the user is logged
+// on or not); there the wait ends at once, as on a POSIX system without a
+// terminal. Nor is there a wait when standard output is a pipe: the console
+// is the pager's then. IsWindow guards against Windows 10 1809 (and Server 2019),
+// which hands out a window handle that names no window under
+// CREATE_NO_WINDOW. Windows Terminal and other pseudo consoles give their
+// processes a real, hidden window on the user's station, so they wait.
 //
 // Ctrl+C, Ctrl+Break and closing the console end the process at once,
 // through the control handler installed when the console is opened, with
@@ -67,6 +73,18 @@ KeyDown key_down(const KEY_EVENT_RECORD& event) {
             .shift = (state & SHIFT_PRESSED) != 0};
 }
 
+bool someone_can_press_a_key() {
+    const HWND window = GetConsoleWindow();
+    if (window == nullptr || !IsWindow(window)) {
+        return false;
+    }
+    USEROBJECTFLAGS flags{};
+    const HWINSTA station = GetProcessWindowStation();
+    return station != nullptr &&
+           GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr) != FALSE &&
+           (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
 class Win32Console final : public Console {
 public:
     // A failed open is not noticed here; the wait then ends at once.
@@ -83,7 +101,7 @@ public:
     }
 
     void wait_for_key() override {
-        if (GetConsoleWindow() == nullptr) {
+        if (!someone_can_press_a_key()) {
             return;
         }
         // velmor | more: the key is the pager's.

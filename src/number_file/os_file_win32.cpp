@@ -4,6 +4,7 @@
 // file for this run: other processes may read it while it is open (opening
 // it with FILE_SHARE_WRITE, as they must beside a writer), but not write,
 // delete or rename it, so a second run's open fails and that run is refused.
+// The handle is not inheritable and is never a standard handle.
 //
 // While the capture is guarded, each write takes the interrupt lock shared,
 // and the console control handler, which takes it for good before it ends
@@ -11,14 +12,21 @@
 // closing the console between two pieces of a long entry leaves whole lines
 // only. Ending the process from outside (TerminateProcess, the task
 // manager) or a crash of the machine can still leave a part line.
-// The handle is not inheritable and is never a standard handle. A file is
-// the one a standard handle reads or writes when both have the same volume
-// serial number and file index.
+//
+// A file is the one a standard handle reads or writes when both are disk
+// files with the same volume serial number and file id. Only disk files are
+// asked: a pipe or a console has no such identity, and asking a synchronous
+// pipe can wait behind another process's read of it. The 128-bit id
+// (FileIdInfo, Windows 8 and later) comes first, as ReFS (Dev Drive) does
+// not keep the 64-bit file index unique; the older call stands in where the
+// system lacks it. An id of zeros, or none, is not known, and a file that
+// is not known is never the same file.
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -43,6 +51,59 @@ std::optional<OsError> end_file_at(HANDLE handle, std::uint64_t size) {
     }
     return std::nullopt;
 }
+
+// A file's identity: its volume and its id on the volume.
+struct Identity {
+    std::uint64_t volume = 0;
+    unsigned char id[16] = {};
+
+    bool operator==(const Identity& other) const {
+        return volume == other.volume && std::memcmp(id, other.id, sizeof id) == 0;
+    }
+};
+
+bool all_zeros(const unsigned char* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        if (bytes[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The 128-bit file id, when the system and the file system give one.
+std::optional<Identity> by_file_id(HANDLE handle) {
+    FILE_ID_INFO info{};
+    if (!GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info)) {
+        return std::nullopt;
+    }
+    Identity identity;
+    identity.volume = info.VolumeSerialNumber;
+    static_assert(sizeof info.FileId.Identifier == sizeof identity.id);
+    std::memcpy(identity.id, info.FileId.Identifier, sizeof identity.id);
+    if (all_zeros(identity.id, sizeof identity.id)) {
+        return std::nullopt;
+    }
+    return identity;
+}
+
+// The 64-bit file index of the older call.
+std::optional<Identity> by_file_index(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) {
+        return std::nullopt;
+    }
+    if (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0) {
+        return std::nullopt;
+    }
+    Identity identity;
+    identity.volume = info.dwVolumeSerialNumber;
+    const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    std::memcpy(identity.id, &index, sizeof index);
+    return identity;
+}
+
+bool is_disk_file(HANDLE handle) { return win32::usable(handle) && GetFileType(handle) == FILE_TYPE_DISK; }
 
 class Win32File final : public OsFile {
 public:
@@ -88,21 +149,30 @@ public:
     }
 
     bool is_same_file_as(StandardStream stream) override {
+        const HANDLE other = GetStdHandle(win32::std_handle_of(stream));
+        if (!is_disk_file(other)) {
+            return false;
+        }
         // The file's own identity cannot change while it is open: asked once
         // for all three handles.
-        if (!identity_) {
-            BY_HANDLE_FILE_INFORMATION file{};
-            if (!GetFileInformationByHandle(handle_, &file)) {
-                return false;
-            }
-            identity_ = file;
+        if (!asked_) {
+            asked_ = true;
+            own_by_id_ = by_file_id(handle_);
+            own_by_index_ = by_file_index(handle_);
         }
-        // A console or a pipe has no file information; it is never the file.
-        const HANDLE handle = GetStdHandle(win32::std_handle_of(stream));
-        BY_HANDLE_FILE_INFORMATION other{};
-        return win32::usable(handle) && GetFileInformationByHandle(handle, &other) &&
-               identity_->dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
-               identity_->nFileIndexHigh == other.nFileIndexHigh && identity_->nFileIndexLow == other.nFileIndexLow;
+        // Two ids of one kind, or none: an id of one kind says nothing about
+        // an id of the other.
+        if (own_by_id_) {
+            if (const auto theirs = by_file_id(other)) {
+                return *own_by_id_ == *theirs;
+            }
+        }
+        if (own_by_index_) {
+            if (const auto theirs = by_file_index(other)) {
+                return *own_by_index_ == *theirs;
+            }
+        }
+        return false;
     }
 
     std::optional<OsError> empty() override { return cut_back(0); }
@@ -155,7 +225,9 @@ public:
         }
         const HANDLE handle = handle_;
         handle_ = INVALID_HANDLE_VALUE;
-        identity_.reset();
+        asked_ = false;
+        own_by_id_.reset();
+        own_by_index_.reset();
         if (!CloseHandle(handle)) {
             return last_error();
         }
@@ -164,7 +236,9 @@ public:
 
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
-    std::optional<BY_HANDLE_FILE_INFORMATION> identity_;
+    bool asked_ = false;
+    std::optional<Identity> own_by_id_;
+    std::optional<Identity> own_by_index_;
     bool guarded_ = false;
 };
 

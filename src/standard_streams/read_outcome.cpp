@@ -13,6 +13,8 @@ ReadOutcome read_outcome(const ReadCall& call) {
     case ReadError::writer_gone:
         // A pipe whose writer has closed it: its end, not a fault.
         return ReadOutcome::end_of_input;
+    case ReadError::would_block:
+        return ReadOutcome::wait;
     case ReadError::none:
     case ReadError::other:
         break;

@@ -16,6 +16,9 @@ enum class ReadError {
     aborted,
     // The writer of a pipe has closed it (ERROR_BROKEN_PIPE on Windows).
     writer_gone,
+    // An empty pipe in non-blocking mode (ERROR_NO_DATA on a pipe in
+    // PIPE_NOWAIT mode, as MSYS2, Git Bash and Cygwin hand them out).
+    would_block,
     other,
 };
 
@@ -29,6 +32,7 @@ enum class ReadOutcome {
     data,          // deliver the bytes
     end_of_input,  // no more input, now or later
     interrupted,   // not the end: read again (an interrupt ends the process)
+    wait,          // nothing yet: wait a little and read again
     failure,       // the read failed; the input ends, with the error kept
 };
 
@@ -36,7 +40,9 @@ enum class ReadOutcome {
 // end of input unless an interrupt cut it short: a Windows console read
 // interrupted by Ctrl+C succeeds with 0 bytes and says
 // ERROR_OPERATION_ABORTED, and that must never end the input, or the report
-// would run while the interrupt is still ending the process.
+// would run while the interrupt is still ending the process. An empty
+// non-blocking pipe is neither an end nor a failure: its writer may still
+// write, and only its closing ends the input.
 ReadOutcome read_outcome(const ReadCall& call);
 
 }  // namespace velmor

@@ -32,8 +32,8 @@ public:
     ByteSink& operator=(const ByteSink&) = delete;
     virtual ~ByteSink() = default;
     // One write call; it may take fewer bytes than offered. Interrupted calls
-    // are retried inside, and so are calls that would block: a write only
-    // fails for good.
+    // are retried inside, and calls that would block are waited out: a write
+    // takes nothing only when the system accepts nothing for good.
     virtual IoResult write(const unsigned char* data, std::size_t size) = 0;
 };
 

@@ -3,8 +3,32 @@
 // fails its calls: nothing stands in for it, so a failed write of standard
 // output is seen and reported. An interrupted console read is never taken
 // for the end of input.
+//
+// A console is read in UTF-16 (ReadConsoleW) and converted to its input
+// code page, so that the stored bytes are the characters typed: ReadFile
+// on a console at code page 65001 (and at some DBCS pages in newer
+// consoles) gives a NUL byte for every character past ASCII on many
+// Windows versions. The console's line editing, echo and Ctrl+C are the
+// same for both calls. Ctrl+Z comes as the character 0x1A instead of
+// ReadFile's end of input at the start of a line; the text layer ends the
+// input at that byte wherever it stands, so a line that starts with Ctrl+Z
+// ends it as before, and a Ctrl+Z later in a line too.
+//
+// A pipe may come in PIPE_NOWAIT mode (MSYS2, Git Bash and Cygwin hand such
+// pipes to native programs): a read of an empty one fails with
+// ERROR_NO_DATA, a write to a full one succeeds with no bytes. Both mean
+// "not yet", and are waited out until the other end acts or closes. The
+// mode is never changed: the pipe is shared with other processes, which
+// rely on it.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "standard_streams/console_text.hpp"
 #include "standard_streams/read_outcome.hpp"
 #include "standard_streams/standard_streams.hpp"
 #include "platform/win32_support.hpp"
@@ -13,7 +37,27 @@ namespace velmor {
 
 namespace {
 
-ReadError read_error(DWORD error) {
+bool is_pipe(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_PIPE; }
+
+// The pause before the next try on a non-blocking pipe. Such a pipe cannot
+// be waited on (its handle is never signalled for data or room), so it is
+// tried again after a pause that doubles from 1 ms up to 50 ms while
+// nothing moves: a quick answer to a writer that is only a little late, and
+// no spinning behind one that waits for a person.
+class PipePause {
+public:
+    void wait() {
+        Sleep(pause_ms_);
+        pause_ms_ = std::min(pause_ms_ * 2, longest_ms);
+    }
+    void reset() { pause_ms_ = 1; }
+
+private:
+    static constexpr DWORD longest_ms = 50;
+    DWORD pause_ms_ = 1;
+};
+
+ReadError read_error(HANDLE handle, DWORD error) {
     switch (error) {
     case NO_ERROR:
         return ReadError::none;
@@ -21,6 +65,8 @@ ReadError read_error(DWORD error) {
         return ReadError::aborted;
     case ERROR_BROKEN_PIPE:
         return ReadError::writer_gone;
+    case ERROR_NO_DATA:
+        return is_pipe(handle) ? ReadError::would_block : ReadError::other;
     default:
         return ReadError::other;
     }
@@ -30,27 +76,54 @@ class HandleSource final : public ByteSource {
 public:
     explicit HandleSource(DWORD which) : which_(which) {}
     IoResult read(unsigned char* data, std::size_t size) override {
+        if (pending_at_ < pending_.size()) {
+            return deliver(data, size);
+        }
         const HANDLE handle = GetStdHandle(which_);
         if (!win32::usable(handle)) {
             return IoResult::failure(OsError{ERROR_INVALID_HANDLE});
         }
+        DWORD mode = 0;
+        const bool console = GetConsoleMode(handle, &mode) != FALSE;
         for (;;) {
             DWORD got = 0;
             // A console read cut short by Ctrl+C succeeds with no bytes and
             // says so only in the last error.
             SetLastError(NO_ERROR);
-            const bool succeeded = ReadFile(handle, data, win32::call_size(size), &got, nullptr) != FALSE;
+            const bool succeeded = console ? read_console(handle, size, got)
+                                           : ReadFile(handle, data, win32::call_size(size), &got, nullptr) != FALSE;
             const DWORD error = GetLastError();
-            switch (read_outcome({.succeeded = succeeded, .count = got, .error = read_error(error)})) {
+            switch (read_outcome({.succeeded = succeeded, .count = got, .error = read_error(handle, error)})) {
             case ReadOutcome::data:
-                return IoResult::done(got);
+                pause_.reset();
+                if (!console) {
+                    return IoResult::done(got);
+                }
+                if (const auto failed = convert(held_ + got)) {
+                    return IoResult::failure(*failed);
+                }
+                if (pending_.empty()) {
+                    continue;  // only the first half of a pair so far
+                }
+                return deliver(data, size);
             case ReadOutcome::end_of_input:
+                if (held_ > 0) {
+                    // A first half that never got its second: converted
+                    // alone (to the code page's stand-in), never dropped.
+                    if (const auto failed = convert(held_, false)) {
+                        return IoResult::failure(*failed);
+                    }
+                    return deliver(data, size);
+                }
                 return IoResult::done(0);
             case ReadOutcome::interrupted:
                 // The console control handler is ending the process on
                 // another thread; until it has, read on, so that the report
                 // never starts. An interrupt the process ignores (a parent
                 // can make it so) leaves the input going on, as it should.
+                continue;
+            case ReadOutcome::wait:
+                pause_.wait();
                 continue;
             case ReadOutcome::failure:
                 return IoResult::failure(OsError{static_cast<int>(error)});
@@ -59,7 +132,59 @@ public:
     }
 
 private:
+    // At most as many UTF-16 units as ReadFile was asked for bytes, so that
+    // the console's line editing takes as long a line as before.
+    static constexpr std::size_t console_piece = 4096;
+
+    // One ReadConsoleW call, after the unit held back from the last one.
+    bool read_console(HANDLE handle, std::size_t size, DWORD& got) {
+        const auto request = static_cast<DWORD>(std::min(size, console_piece));
+        return ReadConsoleW(handle, units_ + held_, request, &got, nullptr) != FALSE;
+    }
+
+    // The first `count` units, in the console's input code page, become
+    // the bytes to deliver; a first half of a pair at the end waits for
+    // its second, unless `hold_back` is false.
+    std::optional<OsError> convert(std::size_t count, bool hold_back = true) {
+        const std::size_t whole =
+            hold_back ? whole_units(std::u16string_view(reinterpret_cast<const char16_t*>(units_), count)) : count;
+        pending_.clear();
+        pending_at_ = 0;
+        if (whole > 0) {
+            UINT code_page = GetConsoleCP();
+            if (code_page == 0) {
+                code_page = CP_OEMCP;
+            }
+            const int length = static_cast<int>(whole);
+            const int bytes = WideCharToMultiByte(code_page, 0, units_, length, nullptr, 0, nullptr, nullptr);
+            if (bytes <= 0) {
+                return win32::last_error();
+            }
+            pending_.resize(static_cast<std::size_t>(bytes));
+            WideCharToMultiByte(code_page, 0, units_, length, pending_.data(), bytes, nullptr, nullptr);
+        }
+        held_ = count - whole;
+        if (held_ > 0) {
+            units_[0] = units_[whole];
+        }
+        return std::nullopt;
+    }
+
+    IoResult deliver(unsigned char* data, std::size_t size) {
+        const std::size_t n = std::min(size, pending_.size() - pending_at_);
+        std::memcpy(data, pending_.data() + pending_at_, n);
+        pending_at_ += n;
+        return IoResult::done(n);
+    }
+
     DWORD which_;
+    PipePause pause_;
+    // Console input: the units of the last read, the one held back at the
+    // front, and the converted bytes not yet delivered.
+    wchar_t units_[console_piece + 1] = {};
+    std::size_t held_ = 0;
+    std::string pending_;
+    std::size_t pending_at_ = 0;
 };
 
 class HandleSink final : public ByteSink {
@@ -70,11 +195,21 @@ public:
         if (!win32::usable(handle)) {
             return IoResult::failure(OsError{ERROR_INVALID_HANDLE});
         }
-        return win32::write_handle(handle, data, size);
+        for (;;) {
+            const IoResult result = win32::write_handle(handle, data, size);
+            if (result.failed || result.count > 0 || size == 0 || !is_pipe(handle)) {
+                pause_.reset();
+                return result;
+            }
+            // A full non-blocking pipe. A reader that has gone makes the
+            // next write fail (ERROR_NO_DATA), which ends the wait.
+            pause_.wait();
+        }
     }
 
 private:
     DWORD which_;
+    PipePause pause_;
 };
 
 }  // namespace

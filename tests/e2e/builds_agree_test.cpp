@@ -1,7 +1,8 @@
 // Two builds of the program, one run by the runner (velmor.exe under Wine)
 // and the native reference from VELMOR_REFERENCE_PROGRAM, given the same
 // standard input, leave the same bytes in the number file, on standard output
-// and on standard error, with the same exit status.
+// and on standard error (but for the line end of the messages, each
+// platform's own), with the same exit status.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -102,7 +103,8 @@ TEST(BuildsAgree, SameInputGivesTheSameBytes) {
         EXPECT_FALSE(c.input.size() > 10 && expected_file.empty()) << c.name << ": the reference stored nothing";
         EXPECT_EQ(difference(other_dir.read("velmor.txt"), expected_file), "") << c.name << ": velmor.txt";
         EXPECT_EQ(difference(got.out, expected.out), "") << c.name << ": standard output";
-        EXPECT_EQ(difference(got.err, expected.err), "") << c.name << ": standard error";
+        // Messages end with each platform's own line end.
+        EXPECT_EQ(difference(got.err, message_lines(expected.err)), "") << c.name << ": standard error";
     }
 }
 

@@ -29,7 +29,7 @@ TEST(Faults, NumberFileThatIsADirectory) {
     dir.write("velmor.txt/kept", "x");
     const Result r = run(dir, {.input = "1 2 3\n"});
     EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.err, "velmor: cannot open velmor.txt: " + reason(EISDIR, "Access denied") + "\n");
+    EXPECT_EQ(r.err, message_lines("velmor: cannot open velmor.txt: " + reason(EISDIR, "Access denied") + "\n"));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(dir.read("velmor.txt/kept"), "x");
 }
@@ -40,7 +40,7 @@ TEST(Faults, NumberFileThatCannotBeEmptied) {
     std::filesystem::create_symlink("/dev/null", dir / "velmor.txt");
     const Result r = run(dir, {.input = "1 2\n"});
     EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.err, "velmor: cannot empty velmor.txt: " + reason(EINVAL, "Invalid handle") + "\n");
+    EXPECT_EQ(r.err, message_lines("velmor: cannot empty velmor.txt: " + reason(EINVAL, "Invalid handle") + "\n"));
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "velmor.txt"));
 }
@@ -77,7 +77,7 @@ TEST(Faults, FileSizeLimitKeepsOnlyTheWholeLines) {
         const Result r = run(dir, options);
         EXPECT_TRUE(r.exited) << name << ": " << describe(r);
         EXPECT_EQ(r.status, 1) << name << ": " << describe(r);
-        EXPECT_EQ(r.err, "velmor: cannot write velmor.txt: " + reason(EFBIG, "General failure") + "\n") << name;
+        EXPECT_EQ(r.err, message_lines("velmor: cannot write velmor.txt: " + reason(EFBIG, "General failure") + "\n")) << name;
         EXPECT_EQ(dir.read("velmor.txt"), lines.substr(0, 96)) << name << ": the 16 whole lines that fitted";
         EXPECT_EQ(r.out, "") << name;
     }
@@ -96,10 +96,10 @@ TEST(Faults, ClosedStandardStreams) {
         // were standard input. (Wine makes a standard input handle of a
         // closed descriptor all the same, which fails its reads.)
         {"input", Stream::closed, Stream::file, Stream::file, 1, "",
-         "velmor: cannot read standard input: " + reason(EBADF, "Invalid function") + "\n"},
+         message_lines("velmor: cannot read standard input: " + reason(EBADF, "Invalid function") + "\n")},
         // Report lines must never land in the number file.
         {"output", Stream::pipe, Stream::closed, Stream::file, 1, "5\r\n6\r\n",
-         "velmor: cannot write standard output: " + reason(EBADF, "Invalid handle") + "\n"},
+         message_lines("velmor: cannot write standard output: " + reason(EBADF, "Invalid handle") + "\n")},
         {"error", Stream::pipe, Stream::file, Stream::closed, 0, "5\r\n6\r\n", ""},
         // With two closed, the file's descriptor, moved off the first, must
         // not land on the second: the message about standard output would
@@ -139,7 +139,7 @@ TEST(Faults, StandardStreamThatIsTheNumberFileIsRefused) {
     // but for its message when standard error is the file.
     const std::string entries = "5\r\n6\r\n";
     const auto message = [](const char* stream) {
-        return std::string("velmor: velmor.txt: ") + stream + " is this file; it was left unchanged\n";
+        return message_lines(std::string("velmor: velmor.txt: ") + stream + " is this file; it was left unchanged\n");
     };
     enum Which { input, output, error, output_and_error };
     const struct {
@@ -209,7 +209,7 @@ TEST(Faults, SecondRunInTheSameDirectoryIsRefused) {
                                .error_path = (elsewhere / "stderr").string()});
     EXPECT_TRUE(b.exited) << describe(b);
     EXPECT_EQ(b.status, 1) << describe(b);
-    EXPECT_EQ(elsewhere.read("stderr"), "velmor: velmor.txt: in use by another run; it was left unchanged\n");
+    EXPECT_EQ(elsewhere.read("stderr"), message_lines("velmor: velmor.txt: in use by another run; it was left unchanged\n"));
     EXPECT_EQ(elsewhere.read("stdout"), "");
     EXPECT_EQ(dir.read("velmor.txt"), "1\r\n2\r\n");
 
@@ -235,7 +235,7 @@ TEST(Faults, StandardInputThatIsADirectoryCannotBeRead) {
     const Result r = run(dir, {.input_kind = Stream::file, .input_path = "."});
     EXPECT_TRUE(r.exited) << describe(r);
     EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.err, "velmor: cannot read standard input: " + reason(EISDIR, "Invalid function") + "\n");
+    EXPECT_EQ(r.err, message_lines("velmor: cannot read standard input: " + reason(EISDIR, "Invalid function") + "\n"));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(dir.read("velmor.txt"), "");
 }
@@ -244,7 +244,7 @@ TEST(Faults, StandardOutputOnAFullDevice) {
     TempDir dir;
     const Result r = run(dir, {.input = "5 6\n", .output_path = "/dev/full"});
     EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.err, "velmor: cannot write standard output: " + reason(ENOSPC, "Disk full") + "\n");
+    EXPECT_EQ(r.err, message_lines("velmor: cannot write standard output: " + reason(ENOSPC, "Disk full") + "\n"));
     EXPECT_EQ(dir.read("velmor.txt"), "5\r\n6\r\n");
 }
 
@@ -255,7 +255,7 @@ TEST(Faults, StandardOutputToAPipeWhoseReaderHasGone) {
     const Result r =
         run(dir, {.input = "5 6\n", .output_kind = Stream::broken_pipe, .ignore_sigpipe = true});
     EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.err, "velmor: cannot write standard output: " + reason(EPIPE, "Pipe not connected") + "\n");
+    EXPECT_EQ(r.err, message_lines("velmor: cannot write standard output: " + reason(EPIPE, "Pipe not connected") + "\n"));
     EXPECT_EQ(dir.read("velmor.txt"), "5\r\n6\r\n");
 }
 

@@ -343,6 +343,20 @@ std::optional<std::string> runner() {
 
 bool under_runner() { return runner().has_value(); }
 
+std::string message_lines(const std::string& text) {
+    if (!under_runner()) {
+        return text;
+    }
+    std::string lines;
+    for (const char c : text) {
+        if (c == '\n') {
+            lines += '\r';
+        }
+        lines += c;
+    }
+    return lines;
+}
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "velmor-e2e-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {

@@ -24,6 +24,11 @@ std::string program();
 std::optional<std::string> runner();
 bool under_runner();
 
+// The program's messages as the program under test ends them: the expected
+// text is written with LF, which the Windows build (the one run by a
+// runner) ends with CR LF.
+std::string message_lines(const std::string& text);
+
 class TempDir {
 public:
     TempDir();

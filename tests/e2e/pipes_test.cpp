@@ -42,10 +42,9 @@ TEST(Pipes, WarnsAboutEntriesThatAreNotWholeNumbers) {
     const Result r = run(dir, {.input = "abc 5\n2147483648 6\n3.5\n"});
     EXPECT_EQ(r.status, 0) << describe(r);
     EXPECT_EQ(r.out, "5  1\r\n6  1.2\r\n3  0.6\r\n");
-    EXPECT_EQ(r.err,
-              "velmor: velmor.txt line 1: not a whole number: \"abc\"\n"
-              "velmor: velmor.txt line 3: out of range: \"2147483648\"\n"
-              "velmor: velmor.txt line 5: not a whole number: \".5\"\n");
+    EXPECT_EQ(r.err, message_lines("velmor: velmor.txt line 1: not a whole number: \"abc\"\n"
+                                   "velmor: velmor.txt line 3: out of range: \"2147483648\"\n"
+                                   "velmor: velmor.txt line 5: not a whole number: \".5\"\n"));
 }
 
 TEST(Pipes, OldContentOfTheFileIsGone) {
@@ -87,7 +86,7 @@ TEST(Pipes, LongEntryIsStoredWhole) {
     EXPECT_EQ(r.status, 0) << describe(r);
     EXPECT_EQ(dir.read("velmor.txt"), entry + "\r\n1\r\n");
     EXPECT_EQ(r.out, "1  0.2\r\n");
-    EXPECT_EQ(r.err, "velmor: velmor.txt line 1: out of range: \"" + entry.substr(0, 40) + "...\"\n");
+    EXPECT_EQ(r.err, message_lines("velmor: velmor.txt line 1: out of range: \"" + entry.substr(0, 40) + "...\"\n"));
 }
 
 TEST(Pipes, ReportAppendedToTheFileIsNotReadBack) {
@@ -176,8 +175,9 @@ TEST(Pipes, NonBlockingStandardOutputAndErrorAreWaitedOut) {
         EXPECT_TRUE(r.exited && r.status == 0) << name << ": " << describe(r);
         EXPECT_EQ(r.out.size(), output ? report.size() : 0U) << name;
         EXPECT_TRUE(r.out == (output ? report : "")) << name;
-        EXPECT_EQ(r.err.size(), output ? 0U : warnings.size()) << name;
-        EXPECT_TRUE(r.err == (output ? "" : warnings)) << name;
+        const std::string expected_err = output ? "" : message_lines(warnings);
+        EXPECT_EQ(r.err.size(), expected_err.size()) << name;
+        EXPECT_TRUE(r.err == expected_err) << name;
     }
 }
 

@@ -3,7 +3,8 @@
 // makes a console of it. Typed lines reach the file at Enter, Ctrl+Z and
 // Enter end the input, and a key press at the console ends the wait; with
 // standard input redirected by cmd the key still comes from the console,
-// and a console without a window (CREATE_NO_WINDOW) waits for no key.
+// a console without a window (CREATE_NO_WINDOW) waits for no key, and
+// pipes in non-blocking mode (PIPE_NOWAIT) lose no input and no output.
 //
 // What Wine cannot show: it leaves the terminal's signal keys on, so Ctrl+C
 // never reaches the program as a key but as SIGINT, which Wine turns into
@@ -334,7 +335,7 @@ TEST_F(WindowsConsole, ReasonTextInTheCodePageOfWhereItGoes) {
             r = run(dir, options);
         }
         EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
-        EXPECT_EQ(r.err, "velmor: cannot open velmor.txt: Acc\xE8s refus\xE9\n") << "a file gets the ANSI code page, 1252";
+        EXPECT_EQ(r.err, "velmor: cannot open velmor.txt: Acc\xE8s refus\xE9\r\n") << "a file gets the ANSI code page, 1252";
     }
     {
         // At the console the letters must come out as letters: Wine shows
@@ -364,6 +365,41 @@ TEST_F(WindowsConsole, ReasonTextInTheCodePageOfWhereItGoes) {
     }
 }
 
+TEST_F(WindowsConsole, TypedCharactersAreStoredInTheConsoleInputCodePage) {
+    // The terminal sends UTF-8, which Wine's console turns into characters;
+    // velmor stores each in the console's input code page, set by chcp. At
+    // 65001 a line of 4,095 letters and then a character of two UTF-16
+    // units puts the pair across two console reads of 4,096 units: it must
+    // still come out whole.
+    const std::string letters(4095, 'a');
+    const struct {
+        const char* code_page;
+        std::string typed;
+        std::string stored;
+    } cases[] = {
+        {"65001", "\xC3\xA9 5\r" + letters + "\xF0\x9F\x98\x80 6\r",
+         "\xC3\xA9\r\n5\r\n" + letters + "\xF0\x9F\x98\x80\r\n6\r\n"},
+        {"1252", "\xC3\xA9 5\r", "\xE9\r\n5\r\n"},
+        {"850", "\xC3\xA9 5\r", "\x82\r\n5\r\n"},
+    };
+    for (const auto& c : cases) {
+        Terminal terminal(Terminal::Suspend::undefined);
+        TempDir dir;
+        Process process(dir, cmd_at_console(terminal, dir, std::string("chcp ") + c.code_page + " > nul & velmor.exe"));
+        ASSERT_TRUE(eventually([&] { return !terminal.canonical(); }, step_timeout)) << c.code_page << ": no console";
+        // The console exists before chcp has run: wait for velmor.exe.
+        ASSERT_TRUE(eventually([&] { return find_in_session(process.pid(), "velmor.exe") > 0; }, step_timeout))
+            << c.code_page;
+        terminal.type(c.typed);
+        EXPECT_TRUE(eventually([&] { return dir.read("velmor.txt") == c.stored; }, step_timeout))
+            << c.code_page << ": " << testing::PrintToString(dir.read("velmor.txt").substr(0, 80));
+        terminal.type("\x1A\rk");
+        const Result r = process.wait();
+        EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << c.code_page << ": " << describe(r);
+        EXPECT_EQ(dir.read("velmor.txt"), c.stored) << c.code_page;
+    }
+}
+
 TEST_F(WindowsConsole, ConsoleWithoutAWindowDoesNotWaitForAKey) {
     // As a service, a scheduled task or a CI runner starts it: a console
     // that nobody can type at. The launcher ends a program that is still
@@ -379,6 +415,58 @@ TEST_F(WindowsConsole, ConsoleWithoutAWindowDoesNotWaitForAKey) {
     EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << describe(r);
     EXPECT_EQ(r.out, "150  30\r\n7  1.4\r\n5  1\r\n");
     EXPECT_EQ(dir.read("velmor.txt"), "150\r\n7\r\n5\r\n");
+}
+
+TEST_F(WindowsConsole, ConsoleOnAnInvisibleWindowStationDoesNotWaitForAKey) {
+    // As a service or a scheduled task that runs without a logged-on user
+    // starts it: a console window that is a real window, on a window
+    // station nobody sees. Here the launcher's console is the terminal's,
+    // and the program runs on a window station of the launcher's making.
+    const std::string launcher = helper("VELMOR_NO_WINDOW_LAUNCHER");
+    ASSERT_FALSE(launcher.empty()) << "VELMOR_NO_WINDOW_LAUNCHER names the launcher";
+    Terminal terminal(Terminal::Suspend::undefined);
+    TempDir dir;
+    dir.write("in.txt", "150 7\r\n5");
+    std::filesystem::create_symlink(program(), dir / "velmor.exe");
+    Options options = at_console(terminal);
+    options.program = *runner();
+    options.args = {launcher, "--hidden-station", "in.txt", "20000", ".\\velmor.exe"};
+    const Result r = run(dir, options);
+    EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << describe(r);
+    EXPECT_EQ(r.out, "150  30\r\n7  1.4\r\n5  1\r\n");
+    EXPECT_EQ(dir.read("velmor.txt"), "150\r\n7\r\n5\r\n");
+}
+
+TEST_F(WindowsConsole, NonBlockingPipesLoseNothing) {
+    // Standard input and output are pipes in PIPE_NOWAIT mode, as Git Bash
+    // hands them out: the input pauses after its first line, and the report,
+    // far larger than the pipe's buffer, is read only after a pause. The
+    // native build, given the same input, says what the report must be.
+    const std::string launcher = helper("VELMOR_NO_WINDOW_LAUNCHER");
+    const std::string reference = helper("VELMOR_REFERENCE_PROGRAM");
+    ASSERT_FALSE(launcher.empty()) << "VELMOR_NO_WINDOW_LAUNCHER names the launcher";
+    ASSERT_FALSE(reference.empty()) << "VELMOR_REFERENCE_PROGRAM names the native build";
+    std::string input = "1 2\n3\n";
+    for (int n = 4; n <= 3000; ++n) {
+        input += std::to_string(n * 7919) + (n % 10 == 0 ? "\n" : " ");
+    }
+    TempDir expected_dir;
+    Options native{.input = input, .program = reference};
+    const Result expected = run(expected_dir, native);
+    ASSERT_TRUE(expected.exited && expected.status == 0) << describe(expected);
+    ASSERT_GT(expected.out.size(), 8u * 4096) << "the report is far larger than the pipe's buffer";
+
+    TempDir dir;
+    dir.write("in.txt", input);
+    std::filesystem::create_symlink(program(), dir / "velmor.exe");
+    Options options{.args = {launcher, "--nowait-pipes", "300", "in.txt", "60000", ".\\velmor.exe"},
+                    .program = *runner()};
+    options.timeout = run_timeout;
+    const Result r = run(dir, options);
+    EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << describe(r);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("velmor.txt"), expected_dir.read("velmor.txt")) << "every entry is stored";
+    EXPECT_EQ(r.out, expected.out) << "the whole report";
 }
 
 }  // namespace

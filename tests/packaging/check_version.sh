@@ -41,7 +41,10 @@ commas4=$(printf '%s\n' "$dotted4" | tr . ,)
 for template in "$source"/cmake/windows/*.in; do
     [ -e "$template" ] || continue
     name=${template#"$source"/}
-    grep -q 'PROJECT_VERSION' "$template" || fail "$name does not take the version from PROJECT_VERSION"
+    # Either PROJECT_VERSION itself or the VELMOR_VERSION_* forms that
+    # cmake/windows/resources.cmake makes of it.
+    grep -Eq 'PROJECT_VERSION|VELMOR_VERSION_' "$template" ||
+        fail "$name does not take the version from PROJECT_VERSION"
     # velmor's version lines (not, say, a manifest's dependency on a
     # system component of some version) with digits where CMake's should be.
     own=$(grep -En 'FILEVERSION|PRODUCTVERSION|FileVersion|ProductVersion|velmor.*version=' "$template" |

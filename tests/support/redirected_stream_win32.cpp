@@ -4,6 +4,8 @@
 // number and file index as on Windows.
 #include <windows.h>
 
+#include <system_error>
+
 #include "platform/win32_support.hpp"
 #include "redirected_stream.hpp"
 
@@ -16,6 +18,14 @@ RedirectedStream::RedirectedStream(StandardStream stream, const char* path)
     SetStdHandle(win32::std_handle_of(stream_), file);
 }
 
+RedirectedStream::RedirectedStream(StandardStream stream, std::intptr_t open)
+    : stream_(stream), saved_(reinterpret_cast<std::intptr_t>(GetStdHandle(win32::std_handle_of(stream)))) {
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(open), GetCurrentProcess(), &copy, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    SetStdHandle(win32::std_handle_of(stream_), copy);
+}
+
 RedirectedStream::~RedirectedStream() {
     const HANDLE file = GetStdHandle(win32::std_handle_of(stream_));
     SetStdHandle(win32::std_handle_of(stream_), reinterpret_cast<HANDLE>(saved_));
@@ -23,6 +33,32 @@ RedirectedStream::~RedirectedStream() {
         CloseHandle(file);
     }
 }
+
+PipeWithPendingRead::PipeWithPendingRead() {
+    HANDLE read_end = INVALID_HANDLE_VALUE;
+    HANDLE write_end = INVALID_HANDLE_VALUE;
+    if (!CreatePipe(&read_end, &write_end, nullptr, 0)) {
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreatePipe");
+    }
+    read_end_ = reinterpret_cast<std::intptr_t>(read_end);
+    write_end_ = reinterpret_cast<std::intptr_t>(write_end);
+    reader_ = std::thread([read_end] {
+        char byte = 0;
+        DWORD got = 0;
+        ReadFile(read_end, &byte, 1, &got, nullptr);
+    });
+}
+
+PipeWithPendingRead::~PipeWithPendingRead() {
+    const char byte = 'x';
+    DWORD written = 0;
+    WriteFile(reinterpret_cast<HANDLE>(write_end_), &byte, 1, &written, nullptr);
+    reader_.join();
+    CloseHandle(reinterpret_cast<HANDLE>(read_end_));
+    CloseHandle(reinterpret_cast<HANDLE>(write_end_));
+}
+
+const char* null_device() { return "NUL"; }
 
 bool make_hard_link(const char* target, const char* link) { return CreateHardLinkA(link, target, nullptr) != FALSE; }
 

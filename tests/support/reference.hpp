@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/message_line_end.hpp"
+
 namespace velmor::reference {
 
 // Standard input as text: every CR dropped, the first 0x1A ends the input.
@@ -144,13 +146,15 @@ inline Report report(const std::vector<std::string>& entries, std::string_view f
             const std::string prefix = std::string("velmor: ") + std::string(file_name) + " line " +
                                        std::to_string(line + 1) + ": ";
             if (pos == digits_start) {
-                r.warnings += prefix + "not a whole number: " + quote(std::string_view(e).substr(start)) + "\n";
+                r.warnings += prefix + "not a whole number: " + quote(std::string_view(e).substr(start)) +
+                              std::string(message_line_end());
                 break;
             }
             const std::string_view digits = std::string_view(e).substr(digits_start, pos - digits_start);
             if (digits_exceed(digits, negative ? "2147483648" : "2147483647")) {
                 // The rest of the entry goes with it: one warning.
-                r.warnings += prefix + "out of range: " + quote(std::string_view(e).substr(start)) + "\n";
+                r.warnings += prefix + "out of range: " + quote(std::string_view(e).substr(start)) +
+                              std::string(message_line_end());
                 break;
             }
             const long long magnitude = std::strtoll(std::string(digits).c_str(), nullptr, 10);

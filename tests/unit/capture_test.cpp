@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fake_file.hpp"
+#include "message_lines.hpp"
 #include "platform/os_error.hpp"
 
 namespace velmor {
@@ -131,7 +132,7 @@ TEST(Capture, ReadsInputToItsEndAfterTheFileFailsAndReportsOnce) {
     StringSource source("1 2 3 4\n", 1);
     const CaptureRun r = capture_from(source, state);
     EXPECT_EQ(r.file_bytes, "1\r\n");
-    EXPECT_EQ(r.messages, "velmor: cannot write velmor.txt: " + describe(OsError{ENOSPC}) + "\n");
+    EXPECT_EQ(r.messages, testing_support::message_lines("velmor: cannot write velmor.txt: " + describe(OsError{ENOSPC}) + "\n"));
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(source.reads(), 9) << "all eight bytes and the end were read";
 }

@@ -11,6 +11,7 @@
 
 #include "counting_console.hpp"
 #include "fake_file.hpp"
+#include "message_lines.hpp"
 #include "platform/os_error.hpp"
 
 namespace velmor {
@@ -20,6 +21,7 @@ using fakes::CountingConsole;
 using fakes::FakeFileState;
 using fakes::StringSink;
 using fakes::StringSource;
+using testing_support::message_lines;
 
 struct Outcome {
     int status;
@@ -63,11 +65,10 @@ TEST(Run, EmptyInputGivesAnEmptyFileAndNoOutput) {
 TEST(Run, WarnsAboutEntriesThatAreNotWholeNumbersAndGoesOn) {
     const Outcome r = run_with("abc 5\n2147483648 6\n12abc -0 3.5\n");
     EXPECT_EQ(r.out, "5  1\r\n6  1.2\r\n12  2.4\r\n0  0\r\n3  0.6\r\n");
-    EXPECT_EQ(r.err,
-              "velmor: velmor.txt line 1: not a whole number: \"abc\"\n"
-              "velmor: velmor.txt line 3: out of range: \"2147483648\"\n"
-              "velmor: velmor.txt line 5: not a whole number: \"abc\"\n"
-              "velmor: velmor.txt line 7: not a whole number: \".5\"\n");
+    EXPECT_EQ(r.err, message_lines("velmor: velmor.txt line 1: not a whole number: \"abc\"\n"
+                                   "velmor: velmor.txt line 3: out of range: \"2147483648\"\n"
+                                   "velmor: velmor.txt line 5: not a whole number: \"abc\"\n"
+                                   "velmor: velmor.txt line 7: not a whole number: \".5\"\n"));
     EXPECT_EQ(r.status, 0);
 }
 
@@ -76,7 +77,7 @@ TEST(Run, FileThatCannotBeOpenedIsReportedOnceAndInputIsStillRead) {
     state->open_error = OsError{EISDIR};
     const Outcome r = run_with("1 2 3\n", state);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "velmor: cannot open velmor.txt: " + describe(OsError{EISDIR}) + "\n");
+    EXPECT_EQ(r.err, message_lines("velmor: cannot open velmor.txt: " + describe(OsError{EISDIR}) + "\n"));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.waits, 1);
 }
@@ -86,7 +87,7 @@ TEST(Run, FailedCloseIsReported) {
     state->close_error = OsError{EIO};
     const Outcome r = run_with("4\n", state);
     EXPECT_EQ(r.out, "4  0.8\r\n");
-    EXPECT_EQ(r.err, "velmor: cannot close velmor.txt: " + describe(OsError{EIO}) + "\n");
+    EXPECT_EQ(r.err, message_lines("velmor: cannot close velmor.txt: " + describe(OsError{EIO}) + "\n"));
     EXPECT_EQ(r.status, 1);
 }
 
@@ -122,7 +123,7 @@ TEST(Run, EachFailureOfTheFileNamesItsStepAndNoReportFollows) {
         state->bytes = "old\r\n";
         c.fault(*state);
         const Outcome r = run_with("123\n", state);
-        EXPECT_EQ(r.err, "velmor: " + c.message + "\n") << c.name;
+        EXPECT_EQ(r.err, message_lines("velmor: " + c.message + "\n")) << c.name;
         EXPECT_EQ(r.out, "") << c.name << ": a partial report could pass for a whole one";
         EXPECT_EQ(r.file, c.file) << c.name;
         EXPECT_EQ(r.status, 1) << c.name;
@@ -157,7 +158,7 @@ TEST(Run, StandardStreamThatIsTheFileLeavesItUnchanged) {
         const Outcome r = run_with("5\n6\n", state);
         const std::string why = c.held_by_another_run ? std::string("in use by another run")
                                                       : std::string(c.stream) + " is this file";
-        EXPECT_EQ(r.err, "velmor: velmor.txt: " + why + "; it was left unchanged\n") << c.name;
+        EXPECT_EQ(r.err, message_lines("velmor: velmor.txt: " + why + "; it was left unchanged\n")) << c.name;
         EXPECT_EQ(r.file, "5\r\n6\r\n") << c.name;
         EXPECT_EQ(r.out, "") << c.name;
         EXPECT_EQ(r.input_reads, 0) << c.name;
@@ -190,7 +191,7 @@ TEST(Run, FailedReadOfStandardInputEndsInputAndIsReported) {
         StringSink err;
         CountingConsole console;
         const int status = run({in, out, err, fakes::make_fake_file(state), console});
-        EXPECT_EQ(err.bytes, "velmor: cannot read standard input: " + describe(OsError{EIO}) + "\n") << c.name;
+        EXPECT_EQ(err.bytes, message_lines("velmor: cannot read standard input: " + describe(OsError{EIO}) + "\n")) << c.name;
         EXPECT_EQ(state->bytes, c.file) << c.name;
         EXPECT_EQ(out.bytes, c.out) << c.name;
         EXPECT_EQ(status, 1) << c.name;
@@ -202,7 +203,7 @@ TEST(Run, FailedStandardOutputIsReportedOnceAndTheFileStaysWhole) {
     auto state = std::make_shared<FakeFileState>();
     const Outcome r = run_with("1 2 3\n", state, 2);
     EXPECT_EQ(r.out, "1  0.2\r\n");
-    EXPECT_EQ(r.err, "velmor: cannot write standard output: " + describe(OsError{EPIPE}) + "\n");
+    EXPECT_EQ(r.err, message_lines("velmor: cannot write standard output: " + describe(OsError{EPIPE}) + "\n"));
     EXPECT_EQ(r.file, "1\r\n2\r\n3\r\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.waits, 1);

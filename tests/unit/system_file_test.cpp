@@ -2,7 +2,8 @@
 // same file, another name of it (a hard link), and another file, for each
 // of the three streams. The driver refuses a run on that answer, so it must
 // be right on every platform; under Wine this is where the Win32 check runs
-// on handles that carry a volume serial number.
+// on handles that carry a volume serial number. A pipe or a device is never
+// the file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -96,6 +97,28 @@ TEST(SystemFile, IsHeldFromOpenToClose) {
         left.assign(std::istreambuf_iterator<char>(in), {});
     }
     EXPECT_EQ(left, "5\r\n");
+}
+
+TEST(SystemFile, PipesAndDevicesAreNeverIt) {
+    // A pipe or a device has no file identity to compare, and asking a
+    // synchronous pipe for one can wait behind the read that another
+    // thread or process has pending on it.
+    InFreshDirectory here;
+    const testing_support::PipeWithPendingRead pipe;
+    constexpr StandardStream streams[] = {StandardStream::input, StandardStream::output, StandardStream::error};
+    for (const StandardStream stream : streams) {
+        const auto file = make_system_file();
+        ASSERT_FALSE(file->open("velmor.txt").has_value());
+        {
+            const RedirectedStream redirected(stream, pipe.read_end());
+            EXPECT_FALSE(file->is_same_file_as(stream)) << "a pipe as stream " << static_cast<int>(stream);
+        }
+        {
+            const RedirectedStream redirected(stream, testing_support::null_device());
+            EXPECT_FALSE(file->is_same_file_as(stream)) << "the null device as stream " << static_cast<int>(stream);
+        }
+        EXPECT_FALSE(file->close().has_value());
+    }
 }
 
 }  // namespace

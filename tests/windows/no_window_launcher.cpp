@@ -5,11 +5,28 @@
 // within the time limit is ended (status 124), since a process of its own
 // console outlives whatever stops this launcher.
 //
-// Usage: velmor_no_window_launcher INPUT-FILE TIME-LIMIT-MS COMMAND-LINE
+// With --nowait-pipes, standard input and output are pipes whose ends on
+// the program's side are in PIPE_NOWAIT mode, as MSYS2, Git Bash and Cygwin
+// hand them to native programs: the input file's first line is written at
+// once and the rest after PAUSE-MS, so that the program meets an empty pipe;
+// the output is read only PAUSE-MS after the input is closed, through a
+// small pipe buffer, so that the program meets a full pipe. What it wrote
+// is copied to this launcher's standard output.
+//
+// With --hidden-station, the program is started as a service's or a
+// scheduled task's console program is: on a window station of its own that
+// is not shown to anyone (not WinSta0), without CREATE_NO_WINDOW, in this
+// launcher's console. Its console window then is a real window, but nobody
+// can see it or type at it.
+//
+// Usage: velmor_no_window_launcher [--nowait-pipes PAUSE-MS] [--hidden-station] INPUT-FILE TIME-LIMIT-MS
+//        COMMAND-LINE
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -28,11 +45,76 @@ int fail(const char* what) {
     return 125;
 }
 
+bool write_all(HANDLE handle, const char* data, DWORD size) {
+    while (size > 0) {
+        DWORD written = 0;
+        if (!WriteFile(handle, data, size, &written, nullptr)) {
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// The whole input file.
+std::string contents(HANDLE file) {
+    std::string bytes;
+    char block[4096];
+    DWORD got = 0;
+    while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) {
+        bytes.append(block, got);
+    }
+    return bytes;
+}
+
+struct Feed {
+    HANDLE pipe;
+    std::string input;
+    DWORD pause_ms;
+};
+
+// The first line at once, the rest after the pause, then the end of input.
+DWORD WINAPI feed(void* argument) {
+    const auto* f = static_cast<const Feed*>(argument);
+    const std::size_t first = std::min(f->input.find('\n') + 1, f->input.size());
+    write_all(f->pipe, f->input.data(), static_cast<DWORD>(first));
+    Sleep(f->pause_ms);
+    write_all(f->pipe, f->input.data() + first, static_cast<DWORD>(f->input.size() - first));
+    CloseHandle(f->pipe);
+    return 0;
+}
+
+bool make_nowait(HANDLE pipe) {
+    DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+    return SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr) != FALSE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool nowait = false;
+    bool hidden_station = false;
+    DWORD pause_ms = 0;
+    const char* const name = argv[0];
+    for (;;) {
+        if (argc >= 3 && std::strcmp(argv[1], "--nowait-pipes") == 0) {
+            nowait = true;
+            pause_ms = static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10));
+            argv += 2;
+            argc -= 2;
+        } else if (argc >= 2 && std::strcmp(argv[1], "--hidden-station") == 0) {
+            hidden_station = true;
+            argv += 1;
+            argc -= 1;
+        } else {
+            break;
+        }
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s INPUT-FILE TIME-LIMIT-MS COMMAND-LINE\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--nowait-pipes PAUSE-MS] [--hidden-station] INPUT-FILE TIME-LIMIT-MS COMMAND-LINE\n",
+                     name);
         return 125;
     }
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -50,12 +132,66 @@ int main(int argc, char** argv) {
     startup.hStdInput = input;
     startup.hStdOutput = inheritable(GetStdHandle(STD_OUTPUT_HANDLE));
     startup.hStdError = inheritable(GetStdHandle(STD_ERROR_HANDLE));
+    Feed fed{};
+    HANDLE output_read = nullptr;
+    if (nowait) {
+        HANDLE input_read = nullptr;
+        HANDLE output_write = nullptr;
+        fed.input = contents(input);
+        fed.pause_ms = pause_ms;
+        if (!CreatePipe(&input_read, &fed.pipe, nullptr, 0) || !CreatePipe(&output_read, &output_write, nullptr, 4096)) {
+            return fail("cannot make the pipes");
+        }
+        if (!make_nowait(input_read) || !make_nowait(output_write)) {
+            return fail("cannot put the pipes in PIPE_NOWAIT mode");
+        }
+        CloseHandle(input);
+        startup.hStdInput = inheritable(input_read);
+        CloseHandle(startup.hStdOutput);
+        startup.hStdOutput = inheritable(output_write);
+        CloseHandle(input_read);
+        CloseHandle(output_write);
+    }
+    std::string desktop = "velmor-hidden\\Default";
+    DWORD creation = CREATE_NO_WINDOW;
+    if (hidden_station) {
+        // A window station made here is not visible: only WinSta0 is.
+        const HWINSTA station = CreateWindowStationA("velmor-hidden", 0, WINSTA_ALL_ACCESS, nullptr);
+        const HWINSTA own = GetProcessWindowStation();
+        if (station == nullptr || !SetProcessWindowStation(station)) {
+            return fail("cannot make a window station");
+        }
+        const HDESK made = CreateDesktopA("Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+        SetProcessWindowStation(own);
+        if (made == nullptr) {
+            return fail("cannot make a desktop");
+        }
+        startup.lpDesktop = desktop.data();
+        creation = 0;
+    }
     PROCESS_INFORMATION started{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &started)) {
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, creation, nullptr, nullptr, &startup,
+                        &started)) {
         return fail("cannot start the program");
     }
     CloseHandle(started.hThread);
+    if (nowait) {
+        // Only the program holds its ends now, so that the pipes end when it does.
+        CloseHandle(startup.hStdInput);
+        CloseHandle(startup.hStdOutput);
+        const HANDLE feeder = CreateThread(nullptr, 0, feed, &fed, 0, nullptr);
+        if (feeder == nullptr) {
+            return fail("cannot start the feeding thread");
+        }
+        WaitForSingleObject(feeder, limit);
+        Sleep(pause_ms);
+        char block[4096];
+        DWORD got = 0;
+        const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+        while (ReadFile(output_read, block, sizeof block, &got, nullptr) && got > 0) {
+            write_all(out, block, got);
+        }
+    }
     if (WaitForSingleObject(started.hProcess, limit) != WAIT_OBJECT_0) {
         TerminateProcess(started.hProcess, 124);
         std::fprintf(stderr, "launcher: the program did not end by itself\n");
