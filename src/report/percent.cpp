@@ -8,7 +8,7 @@
 // checks all 2^32 inputs against integer arithmetic.
 //
 // The real text has a fast path for the magnitudes a report can produce
-// (0.2 up to 429496736) and std::to_chars for every other float. Measured
+// (0.2 up to 429496736) and snprintf for every other float. Measured
 // (bench/micro, RealText): std::to_chars(double, general, 6) took about
 // 520 instructions and 62 ns a value, as much as the rest of a report line's
 // work together; std::to_chars from the float is no faster. The fast path is
@@ -18,6 +18,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 namespace velmor {
@@ -130,9 +131,13 @@ char* format_real(char* out, float value) {
         }
         return format_magnitude(out, magnitude);
     }
-    // std::to_chars with general notation and a precision is specified as
-    // printf's %.*g in the C locale, without consulting any locale.
-    return std::to_chars(out, out + 16, static_cast<double>(value), std::chars_format::general, 6).ptr;
+    // No report produces these. printf's own "%.6g", in the C locale the
+    // program never leaves, rather than std::to_chars: the library's
+    // floating-point to_chars drags libm into the program for one rounding
+    // mode call, and loading that library cost about 0.05 ms, an eighth of a
+    // one-entry run (perf stat, bench/run's startup workload).
+    const int length = std::snprintf(out, 16, "%.6g", static_cast<double>(value));
+    return out + (length > 0 ? length : 0);
 }
 
 char* format_report_line(char* out, std::int32_t n) {
