@@ -307,12 +307,12 @@ void Capture_Extract(benchmark::State& state) {
         input += std::to_string(n);
         input += (++k % 8 == 0) ? '\n' : ' ';
     }
-    std::string entry;
+    EntryBuffer entry;
     for (auto _ : state) {
         MemorySource source(input);
         TextInput in(source);
         while (extract_entry(in, entry)) {
-            benchmark::DoNotOptimize(entry.data());
+            benchmark::DoNotOptimize(entry.view().data());
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(numbers().size()));
