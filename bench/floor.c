@@ -160,7 +160,7 @@ static ssize_t get(int fd, void *data, size_t size, enum script_op op) {
     return n;
 }
 
-static void put(int fd, const void *data, size_t size, enum script_op op) {
+static inline void put(int fd, const void *data, size_t size, enum script_op op) {
     const char *p = data;
     while (size > 0) {
         ssize_t n;
@@ -376,18 +376,18 @@ static void warn(uint64_t line, const char *problem, size_t problem_len) {
     char *p = text;
     size_t i;
     unsigned any = 0;
-    memcpy(p, "velmor: velmor.txt line ", 24);
+    floor_copy(p, "velmor: velmor.txt line ", 24);
     p += 24;
     p = floor_line_text(p, line);
     *p++ = ':';
     *p++ = ' ';
-    memcpy(p, problem, problem_len);
+    floor_copy(p, problem, problem_len);
     p += problem_len;
-    memcpy(p, ": \"", 3);
+    floor_copy(p, ": \"", 3);
     p += 3;
     for (i = 0; i < excerpt_len; ++i) any |= quoting[excerpt[i]];
     if (!any) {
-        memcpy(p, excerpt, excerpt_len);
+        floor_copy(p, excerpt, excerpt_len);
         p += excerpt_len;
     } else {
         for (i = 0; i < excerpt_len; ++i) {
@@ -406,7 +406,7 @@ static void warn(uint64_t line, const char *problem, size_t problem_len) {
         }
     }
     if (excerpt_chars > excerpt_limit) {
-        memcpy(p, "...", 3);
+        floor_copy(p, "...", 3);
         p += 3;
     }
     *p++ = '"';
@@ -517,8 +517,8 @@ static void report(void) {
             char *p;
             if (z == digits && buf[start] != '+' && magnitude != 0) {
                 /* Its own text, by fixed-length copies within the room. */
-                memcpy(text, buf + start, 8);
-                memcpy(text + 8, buf + start + 8, 8);
+                floor_copy(text, buf + start, 8);
+                floor_copy(text + 8, buf + start + 8, 8);
                 p = text + (q - start);
             } else {
                 p = floor_int_text(text, value);

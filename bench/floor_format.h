@@ -20,6 +20,15 @@
 #include <stdint.h>
 #include <string.h>
 
+/* Fixed-length copies as a move or two: under _FORTIFY_SOURCE=3, which
+ * bench/run builds with as the release build does, a memcpy to a pointer
+ * whose room is known only at run time is a call to __memcpy_chk. */
+#if defined(__GNUC__)
+#define floor_copy(to, from, n) __builtin_memcpy((to), (from), (n))
+#else
+#define floor_copy(to, from, n) memcpy((to), (from), (n))
+#endif
+
 static const char floor_pairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -38,11 +47,11 @@ static inline char *floor_line_text(char *p, uint64_t u) {
     q = p + len;
     while (u >= 100) {
         q -= 2;
-        memcpy(q, floor_pairs + 2 * (u % 100), 2);
+        floor_copy(q, floor_pairs + 2 * (u % 100), 2);
         u /= 100;
     }
     if (u >= 10)
-        memcpy(q - 2, floor_pairs + 2 * u, 2);
+        floor_copy(q - 2, floor_pairs + 2 * u, 2);
     else
         q[-1] = (char)('0' + u);
     return p + len;
@@ -91,29 +100,29 @@ static inline char *floor_real_text(char *p, int32_t n) {
         d = 100000;
         ++x;
     }
-    memcpy(dg, floor_pairs + 2 * (d / 10000), 2);
-    memcpy(dg + 2, floor_pairs + 2 * (d / 100 % 100), 2);
-    memcpy(dg + 4, floor_pairs + 2 * (d % 100), 2);
+    floor_copy(dg, floor_pairs + 2 * (d / 10000), 2);
+    floor_copy(dg + 2, floor_pairs + 2 * (d / 100 % 100), 2);
+    floor_copy(dg + 4, floor_pairs + 2 * (d % 100), 2);
     while (dg[kept - 1] == '0') --kept;
     if (x >= 6) {
         p[0] = dg[0];
         p[1] = '.';
-        memcpy(p + 2, dg + 1, 5);
+        floor_copy(p + 2, dg + 1, 5);
         p += kept > 1 ? kept + 1 : 1;
-        memcpy(p, "e+0", 3);
+        floor_copy(p, "e+0", 3);
         p[3] = (char)('0' + x);
         return p + 4;
     }
     if (x < 0) {
-        memcpy(p, "0.", 2);
-        memcpy(p + 2, dg, 6);
+        floor_copy(p, "0.", 2);
+        floor_copy(p + 2, dg, 6);
         return p + 2 + kept;
     }
-    memcpy(p, dg, 6);
+    floor_copy(p, dg, 6);
     p += x + 1;
     if (kept > x + 1) {
         p[0] = '.';
-        memcpy(p + 1, dg + x + 1, 5);
+        floor_copy(p + 1, dg + x + 1, 5);
         p += 1 + kept - (x + 1);
     }
     return p;
