@@ -43,7 +43,7 @@ public:
         pos_ = 0;
         return std::nullopt;
     }
-    bool is_standard_input() override { return false; }
+    bool is_same_file_as(StandardStream) override { return false; }
     std::optional<OsError> empty() override {
         if (keep_) bytes_->clear();
         pos_ = 0;
