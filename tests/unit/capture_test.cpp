@@ -135,10 +135,11 @@ TEST(EntryExtraction, EntryCutByEndOfInputSetsOnlyEndOfFile) {
 }
 
 TEST(EntryExtraction, WhitespaceScanFindsTheFirstSeparatorByteByByte) {
-    // Every byte value at every place of runs of every length up to three
-    // words, among bytes on both sides of the word test's bound.
+    // Every byte value at every place of runs of every length up to nine
+    // words (past a four-word step and the words around it), among bytes on
+    // both sides of the word test's bound.
     for (const unsigned char filler : {'a', '!', '\x7F', '\x80', '\xFF', '\x01', '\x21'}) {
-        for (std::size_t length = 0; length <= 24; ++length) {
+        for (std::size_t length = 0; length <= 72; ++length) {
             for (std::size_t at = 0; at <= length; ++at) {
                 for (unsigned value = 0; value < 256; ++value) {
                     std::vector<unsigned char> run(length, filler);
