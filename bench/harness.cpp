@@ -352,6 +352,8 @@ struct Outcome {
     double rss_ratio = 0;  // one-entry workload: peak RSS / entry size
     long velmor_rss = 0, floor_rss = 0;
     double velmor_instructions = 0, floor_instructions = 0, floor_bound = 0;  // per entry (byte), 0: not counted
+    double before_ratio = 0, before_instructions = 0;  // with --before
+    long before_rss = 0;
     std::string unit = "entry";
 };
 
@@ -464,6 +466,8 @@ Outcome time_workload(const Options& o, std::vector<Program>& programs, const Wo
     if (programs.size() > before_at) {
         std::printf("  before / floor = %.3f, velmor / before = %.3f\n", medians[before_at] / medians[floor_at],
                     medians[velmor_at] / medians[before_at]);
+        out.before_ratio = medians[before_at] / medians[floor_at];
+        out.before_rss = rss[before_at];
     }
     std::printf("\n");
     fs::remove(script);
@@ -709,6 +713,16 @@ void summary(const Options& o, const std::vector<Outcome>& outcomes) {
         std::printf("  %-10s %-23s %.2f %-6s %-19s %-17s %s\n", out.key.c_str(), ratio, out.bound,
                     met ? "met" : "MISSED", instr, floor_instr, rss);
     }
+    bool before = false;
+    for (const auto& out : outcomes) before = before || out.before_ratio > 0;
+    if (before) {
+        std::printf("  before (%s): before / floor, instructions, peak RSS\n", o.before.c_str());
+        for (const auto& out : outcomes) {
+            if (out.before_ratio <= 0) continue;
+            std::printf("  %-10s %-23.3f %-6s %-19.1f %-17s %.1f MiB\n", out.key.c_str(), out.before_ratio, "",
+                        out.before_instructions, "", out.before_rss / 1024.0);
+        }
+    }
     std::printf("\n");
 }
 
@@ -826,6 +840,7 @@ int main(int argc, char** argv) {
                 out.floor_instructions = per[1];
                 out.floor_bound = w.floor_bound;
                 out.unit = w.one_entry ? "byte" : "entry";
+                if (per.size() > 3) out.before_instructions = per[3];
             }
             fs::remove(input);
         }
