@@ -20,6 +20,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace velmor {
 
@@ -164,10 +165,8 @@ char* format_integer(char* out, std::int32_t n) {
     }
     static constexpr std::uint32_t powers[] = {10U,      100U,      1000U,      10000U,     100000U,
                                                1000000U, 10000000U, 100000000U, 1000000000U};
-    int length = 1;
-    for (const std::uint32_t power : powers) {
-        length += u >= power ? 1 : 0;
-    }
+    const int length = 1 + static_cast<int>(std::count_if(std::begin(powers), std::end(powers),
+                                                           [u](std::uint32_t power) { return u >= power; }));
     char* p = out + length;
     while (u >= 100) {
         p -= 2;
