@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fake_file.hpp"
+#include "report/eight_digits.hpp"
 #include "reference.hpp"
 
 namespace velmor {
@@ -145,6 +149,30 @@ TEST(NumberReader, DigitRunsOfEveryLengthAtEveryOffset) {
     }
     for (const std::size_t buffer : {1, 7, 8, 9, 13, 64, 4096}) {
         EXPECT_EQ(read_all(content, buffer, expected.size() + 1), expected) << "buffer " << buffer;
+    }
+}
+
+TEST(NumberReader, EightDigitsAtOnceAreTheirValue) {
+    if constexpr (std::endian::native != std::endian::little) {
+        GTEST_SKIP() << "the word-at-a-time digits are for little-endian machines";
+    }
+    // All 10^8 runs of eight digits, counted up in place.
+    unsigned char digits[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};
+    for (std::uint32_t value = 0; value < 100000000; ++value) {
+        const std::optional<std::uint32_t> got = eight_digits(digits);
+        ASSERT_TRUE(got.has_value()) << value;
+        ASSERT_EQ(*got, value);
+        for (int at = 7; at >= 0 && ++digits[at] > '9'; --at) {
+            digits[at] = '0';
+        }
+    }
+    // Every byte that is not a digit, in every place of a run of digits.
+    for (int at = 0; at < 8; ++at) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            unsigned char run[8] = {'9', '8', '7', '6', '5', '4', '3', '2'};
+            run[at] = static_cast<unsigned char>(byte);
+            EXPECT_EQ(eight_digits(run).has_value(), byte >= '0' && byte <= '9') << "byte " << byte << " at " << at;
+        }
     }
 }
 
