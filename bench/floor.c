@@ -5,25 +5,42 @@
  * system-call contract test runs on it too):
  *
  *   open /dev/tty (velmor's console device; closed again at the end, the
- *   floor never waits for a key), open velmor.txt, fstat it and standard
- *   input, output and error (velmor refuses to empty the file when one of
- *   them is that file), ftruncate, standard
- *   input in 4096-byte reads; each entry held whole in memory until it ends
- *   and then written in one write (4096-byte pieces for longer entries);
- *   lseek to byte 0; the file read back in 4096-byte pieces, with the
- *   one-byte look-ahead after a CR that ends a piece and the lseek that gives
- *   it back; one write per report line and per warning; close.
+ *   floor never waits for a key), open velmor.txt and lock it (flock,
+ *   exclusive, not waiting), fstat it and standard input, output and error
+ *   (velmor refuses to empty the file when one of them is that file),
+ *   ftruncate, standard input in 4096-byte reads; each entry held whole in
+ *   memory until it ends and then written in one write (4096-byte pieces for
+ *   longer entries); lseek to byte 0; the file read back in 4096-byte
+ *   pieces, with the one-byte look-ahead after a CR that ends a piece and
+ *   the lseek that gives it back; one write per report line and per
+ *   warning; close.
  *
  * The calls come from the same pull structure as velmor's: a read happens
- * exactly when the buffered bytes are used up and one more is needed. User
- * code is byte loops, the integer-only report text of floor_format.h (equal
- * to printf's "%.6g" on all 2^32 inputs, by the exhaustive check) and no
- * copying of entries. It skips what a floor need not do: no error recovery
- * or messages for failed calls, no key wait.
+ * exactly when the buffered bytes are used up and one more is needed. The
+ * user code is as lean as the job allows, each shortcut exact:
+ *
+ * - long runs are scanned eight bytes at a time (an entry, the rest of a bad
+ *   line), and a sentinel after each block ends the byte loops without a
+ *   bound check;
+ * - an entry that ends inside its input block is written from that block,
+ *   its CR LF laid over the two bytes after it and then put back: no copy;
+ * - the file is read back as it is, CR LF and all: this run wrote it, and
+ *   its only CRs are those of its line ends, so dropping them as velmor's
+ *   stream does would change nothing but a warning's excerpt, where the CR
+ *   before the line feed is left out instead;
+ * - a number's own text is its report text when it has no '+' and no
+ *   leading zero; the fifth is floor_format.h's integer-only "%.6g", equal
+ *   to printf's on all 2^32 inputs (ctest --preset exhaustive);
+ * - an entry that runs into the end of a block is carried to the front of
+ *   the buffer and parsed again after the next read.
+ *
+ * It skips what a floor need not do: no error recovery or messages for
+ * failed calls, no key wait.
  *
  *   velmor_floor                 the program, as measured
  *   velmor_floor --record FILE   also writes its call script for velmor_replay
  */
+#define _DEFAULT_SOURCE
 #define _POSIX_C_SOURCE 200809L
 
 #include <errno.h>
@@ -32,17 +49,59 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "floor_format.h"
 #include "script.h"
 
-enum { piece = 4096, excerpt_limit = 40 };
+enum { piece = 4096, excerpt_limit = 40, carry_limit = 64, slack = 16 };
 
 /* The six whitespace bytes, as a table: one load per byte in the scans. */
 static const unsigned char space[256] = {[0x09] = 1, [0x0A] = 1, [0x0B] = 1, [0x0C] = 1, [0x0D] = 1, [0x20] = 1};
 #define is_space(c) (space[(unsigned char)(c)])
+
+/* The first whitespace byte in data[p, e), or e. Sixteen bytes at a time
+ * with SSE2 (every x86-64 has it): the bytes below 0x21 come out as a bit
+ * mask, and only those are looked up. Else eight at a time: a word with no
+ * byte below 0x21 has no whitespace and is passed whole (the test is exact
+ * for bounds up to 0x80: a byte of 0x80 or more clears its own top bit
+ * through ~w); a word with one is looked at byte by byte. */
+static size_t find_space(const unsigned char *data, size_t p, size_t e) {
+    for (;;) {
+        size_t stop;
+#ifdef __SSE2__
+        const __m128i low = _mm_set1_epi8(0x20);
+        while (e - p >= 16) {
+            const __m128i v = _mm_loadu_si128((const __m128i *)(const void *)(data + p));
+            unsigned below = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, low), v));
+            for (; below != 0; below &= below - 1) {
+                const size_t at = p + (size_t)__builtin_ctz(below);
+                if (is_space(data[at])) return at;
+            }
+            p += 16;
+        }
+        stop = e;
+#else
+        const uint64_t ones = 0x0101010101010101u, tops = 0x8080808080808080u;
+        while (e - p >= 8) {
+            uint64_t w;
+            memcpy(&w, data + p, 8);
+            if ((w - 0x21 * ones) & ~w & tops) break;
+            p += 8;
+        }
+        stop = e - p >= 8 ? p + 8 : e;
+#endif
+        for (; p < stop; ++p) {
+            if (is_space(data[p])) return p;
+        }
+        if (p == e) return e;
+    }
+}
 
 /* ---- the calls, with the optional recording of the script ---- */
 
@@ -101,7 +160,7 @@ static ssize_t get(int fd, void *data, size_t size, enum script_op op) {
     return n;
 }
 
-static void put(int fd, const void *data, size_t size, enum script_op op) {
+static inline void put(int fd, const void *data, size_t size, enum script_op op) {
     const char *p = data;
     while (size > 0) {
         ssize_t n;
@@ -126,18 +185,19 @@ static void give_back(size_t count) {
 
 /* ---- capture: standard input to the file ---- */
 
-static unsigned char in[piece];
-static size_t in_pos, in_end;
+/* Room after a block for the line end laid over it and the sentinel. */
+static unsigned char in[piece + slack];
+static size_t in_end;
 static int in_ended;
 
 /* The next translated block of standard input (CRs dropped, 0x1A ends it
- * for good); 0 when the input has ended. */
+ * for good) in in[0, in_end); 0 when the input has ended. */
 static size_t refill_input(void) {
-    in_pos = in_end = 0;
+    in_end = 0;
     while (!in_ended && in_end == 0) {
         const ssize_t n = get(0, in, piece, op_read_input);
         const unsigned char *stop;
-        size_t size, kept = 0, i;
+        size_t size, kept, i;
         if (n <= 0) {
             in_ended = 1;
             break;
@@ -155,12 +215,15 @@ static size_t refill_input(void) {
         }
         in_end = kept;
     }
+    in[in_end] = 0; /* the sentinel: not whitespace */
     return in_end;
 }
 
 static unsigned char *entry;
 static size_t entry_len, entry_cap;
 
+/* realloc moves a large block's pages instead of copying them, so the long
+ * entry costs about its own size. */
 static void entry_append(const unsigned char *data, size_t size) {
     if (entry_len + size + 2 > entry_cap) {
         while (entry_len + size + 2 > entry_cap) entry_cap = entry_cap ? 2 * entry_cap : piece;
@@ -191,125 +254,159 @@ static void store_entry(void) {
 }
 
 static void capture(void) {
+    size_t p = 0, e = 0;
+    in[0] = 0;
     for (;;) {
-        size_t p, e;
+        size_t start;
         for (;;) {
-            if (in_pos == in_end && refill_input() == 0) return;
-            for (p = in_pos, e = in_end; p < e && is_space(in[p]); ++p) continue;
-            in_pos = p;
+            while (is_space(in[p])) ++p;
             if (p < e) break;
+            if (refill_input() == 0) return;
+            p = 0;
+            e = in_end;
+        }
+        start = p;
+        p = find_space(in, p, e);
+        if (p < e) {
+            /* It ends in this block, so it is shorter than a piece: one
+             * write from the block, CR LF over the separator and the byte
+             * after it, which are put back. */
+            const unsigned char kept0 = in[p], kept1 = in[p + 1];
+            in[p] = '\r';
+            in[p + 1] = '\n';
+            put(file, in + start, p - start + 2, op_write_file);
+            in[p] = kept0;
+            in[p + 1] = kept1;
+            continue;
         }
         entry_len = 0;
         for (;;) {
-            if (in_pos == in_end && refill_input() == 0) {
+            entry_append(in + start, p - start);
+            if (refill_input() == 0) {
                 store_entry(); /* an entry ended by the end of input is kept */
                 return;
             }
-            for (p = in_pos, e = in_end; p < e && !is_space(in[p]); ++p) continue;
-            entry_append(in + in_pos, p - in_pos);
-            in_pos = p;
+            start = 0;
+            e = in_end;
+            p = find_space(in, 0, e);
             if (p < e) break;
         }
+        entry_append(in, p);
         store_entry();
     }
 }
 
 /* ---- report: the file back to standard output ---- */
 
-static unsigned char buf[piece];
-static size_t pos, end;
+/* What is carried over from the last block (the start of an entry that
+ * ran into its end), the block, the sentinel, and room for the
+ * fixed-length copies of a number's text; it grows for a longer carry. */
+static unsigned char *buf;
+static size_t buf_room, pos, end;
+static int data_ended; /* the last read of the file found the end */
 
-/* Refills the read-back buffer like velmor's stream: 0x1A ends the data
- * (the rest is given back), CR LF becomes LF, a CR that ends a piece is
- * decided by a one-byte look-ahead that is given back at once. Returns the
- * first character or -1 at the end of the data, which is not remembered. */
-static int refill(void) {
+/* Reads the next piece after the `carry` bytes at the front of buf, and
+ * makes buf[0, end) the data from pos 0, with a 0 sentinel at buf[end].
+ * As velmor's stream: 0x1A ends the data (the rest is given back); a CR
+ * that ends a piece is decided by a one-byte look-ahead that is given back
+ * at once, and dropped before a line feed as velmor's stream drops it, so
+ * that the block ends where velmor's does and the next read comes at the
+ * same moment (a piece that was nothing but that CR holds no character and
+ * the next one is read). The CRs inside a block stay. Returns 0 at the end
+ * of the data, which is not remembered; buf then holds the carried bytes
+ * alone. */
+static int refill(size_t carry) {
+    unsigned char *at;
     int stopped = 0;
-    pos = end = 0;
-    while (end == 0 && !stopped) {
-        const ssize_t got = get(file, buf, piece, op_read_file);
+    size_t n = 0;
+    if (carry + piece + slack > buf_room) {
+        while (carry + piece + slack > buf_room) buf_room = buf_room ? 2 * buf_room : carry_limit + piece + slack;
+        buf = realloc(buf, buf_room);
+        if (!buf) {
+            fputs("floor: out of memory\n", stderr);
+            exit(3);
+        }
+    }
+    at = buf + carry;
+    pos = 0;
+    while (n == 0 && !stopped) {
+        const ssize_t got = get(file, at, piece, op_read_file);
         const unsigned char *stop;
-        size_t n, kept, i;
-        if (got <= 0) return -1;
+        if (got <= 0) break;
         n = (size_t)got;
-        stop = memchr(buf, 0x1A, n);
+        stop = memchr(at, 0x1A, n);
         if (stop) {
-            give_back(n - (size_t)(stop - buf));
-            n = (size_t)(stop - buf);
+            give_back(n - (size_t)(stop - at));
+            n = (size_t)(stop - at);
             stopped = 1;
         }
-        stop = memchr(buf, '\r', n); /* nothing to do before the first CR */
-        kept = stop ? (size_t)(stop - buf) : n;
-        for (i = kept; i < n; ++i) {
-            const unsigned char c = buf[i];
-            if (c == '\r') {
-                if (i + 1 < n) {
-                    if (buf[i + 1] == '\n') continue;
-                } else {
-                    unsigned char next;
-                    if (get(file, &next, 1, op_read_file) == 1) {
-                        give_back(1);
-                        if (next == '\n') continue;
-                    }
-                }
+        if (n > 0 && at[n - 1] == '\r') {
+            unsigned char next;
+            if (get(file, &next, 1, op_read_file) == 1) {
+                give_back(1);
+                if (next == '\n') --n; /* as velmor's stream drops it */
             }
-            buf[kept++] = c;
         }
-        end = kept;
     }
-    return end ? buf[0] : -1;
+    end = carry + n;
+    buf[end] = 0;
+    data_ended = n == 0;
+    return n > 0;
 }
 
-#define PEEK() (pos < end ? buf[pos] : refill())
+/* The excerpt: where its text is (in buf while the line ends in the block,
+ * else copied here), how much of it is kept and how long the text was. */
+static unsigned char excerpt_copy[excerpt_limit];
+static const unsigned char *excerpt;
+static size_t excerpt_len, excerpt_chars;
 
-static unsigned char excerpt[excerpt_limit];
-static size_t excerpt_len;
-static int excerpt_cut;
+/* How each byte goes into the quoted excerpt: 0 as it is, 1 after a
+ * backslash, 2 as \xHH. */
+static unsigned char quoting[256];
 
-static void add_excerpt(int c) {
-    if (excerpt_len < excerpt_limit)
-        excerpt[excerpt_len++] = (unsigned char)c;
-    else
-        excerpt_cut = 1;
+static void init_quoting(void) {
+    int c;
+    for (c = 0; c < 256; ++c) quoting[c] = c < 0x20 || c >= 0x7F ? 2 : 0;
+    quoting['"'] = quoting['\\'] = 1;
 }
 
 static void warn(uint64_t line, const char *problem, size_t problem_len) {
     static const char hex[] = "0123456789abcdef";
     char text[64 + 4 * excerpt_limit + 8];
-    char digits[20];
     char *p = text;
-    int k = 20;
     size_t i;
-    memcpy(p, "velmor: velmor.txt line ", 24);
+    unsigned any = 0;
+    floor_copy(p, "velmor: velmor.txt line ", 24);
     p += 24;
-    do {
-        digits[--k] = (char)('0' + line % 10);
-        line /= 10;
-    } while (line != 0);
-    memcpy(p, digits + k, (size_t)(20 - k));
-    p += 20 - k;
+    p = floor_line_text(p, line);
     *p++ = ':';
     *p++ = ' ';
-    memcpy(p, problem, problem_len);
+    floor_copy(p, problem, problem_len);
     p += problem_len;
-    memcpy(p, ": \"", 3);
+    floor_copy(p, ": \"", 3);
     p += 3;
-    for (i = 0; i < excerpt_len; ++i) {
-        const unsigned char c = excerpt[i];
-        if (c == '"' || c == '\\') {
-            *p++ = '\\';
-            *p++ = (char)c;
-        } else if (c >= 0x20 && c < 0x7F) {
-            *p++ = (char)c;
-        } else {
-            *p++ = '\\';
-            *p++ = 'x';
-            *p++ = hex[c >> 4];
-            *p++ = hex[c & 15];
+    for (i = 0; i < excerpt_len; ++i) any |= quoting[excerpt[i]];
+    if (!any) {
+        floor_copy(p, excerpt, excerpt_len);
+        p += excerpt_len;
+    } else {
+        for (i = 0; i < excerpt_len; ++i) {
+            const unsigned char c = excerpt[i];
+            if (quoting[c] == 0) {
+                *p++ = (char)c;
+            } else if (quoting[c] == 1) {
+                *p++ = '\\';
+                *p++ = (char)c;
+            } else {
+                *p++ = '\\';
+                *p++ = 'x';
+                *p++ = hex[c >> 4];
+                *p++ = hex[c & 15];
+            }
         }
     }
-    if (excerpt_cut) {
-        memcpy(p, "...", 3);
+    if (excerpt_chars > excerpt_limit) {
+        floor_copy(p, "...", 3);
         p += 3;
     }
     *p++ = '"';
@@ -319,63 +416,113 @@ static void warn(uint64_t line, const char *problem, size_t problem_len) {
 
 #define WARN(line, problem) warn(line, problem, sizeof problem - 1)
 
-/* A bad entry: the rest of its line, from `c` on, goes into the warning's
- * excerpt; the line feed stays. Returns it, or -1 at the end of the data. */
-static int rest_of_line(int c) {
-    for (; c >= 0; c = PEEK()) {
+/* A bad entry: the excerpt is its line from buf[pos] up to the line feed,
+ * which stays; the CR right before the line feed is not part of it (the
+ * stream velmor reads through drops it). Returns 0 at the end of the data. */
+static int rest_of_line(void) {
+    int last_cr = 0;
+    /* Most often the entry is the whole line and its CR LF is in the block:
+     * the first whitespace after it tells, and the excerpt stays in buf. */
+    {
+        const size_t q = find_space(buf, pos, end);
+        if (q + 1 < end && buf[q] == '\r' && buf[q + 1] == '\n') {
+            excerpt = buf + pos;
+            excerpt_chars = q - pos;
+            excerpt_len = excerpt_chars < excerpt_limit ? excerpt_chars : excerpt_limit;
+            pos = q + 1;
+            return 1;
+        }
+    }
+    excerpt = excerpt_copy;
+    excerpt_len = excerpt_chars = 0;
+    for (;;) {
         const unsigned char *lf = memchr(buf + pos, '\n', end - pos);
         const size_t n = lf ? (size_t)(lf - (buf + pos)) : end - pos;
         const size_t room = excerpt_limit - excerpt_len;
-        memcpy(excerpt + excerpt_len, buf + pos, n < room ? n : room);
+        memcpy(excerpt_copy + excerpt_len, buf + pos, n < room ? n : room);
         excerpt_len += n < room ? n : room;
-        if (n > room) excerpt_cut = 1;
+        excerpt_chars += n;
+        if (n > 0) last_cr = buf[pos + n - 1] == '\r';
         pos += n;
-        if (lf) return '\n';
+        if (lf) {
+            if (last_cr && excerpt_chars-- <= excerpt_limit) --excerpt_len;
+            return 1;
+        }
+        if (data_ended || !refill(0)) return 0;
     }
-    return -1;
+}
+
+/* The warning for the entry at buf[start], its excerpt the rest of its
+ * line; returns 0 when that ran to the end of the data. */
+static int warn_line(uint64_t line, size_t start, int out_of_range) {
+    int more;
+    pos = start;
+    more = rest_of_line();
+    if (out_of_range)
+        WARN(line, "out of range");
+    else
+        WARN(line, "not a whole number");
+    return more;
 }
 
 static void report(void) {
     uint64_t line = 1;
+    init_quoting();
+    buf_room = carry_limit + piece + slack;
+    buf = malloc(buf_room);
+    if (!buf) exit(3);
+    pos = end = 0;
+    buf[0] = 0;
     for (;;) {
-        uint64_t start_line, magnitude = 0;
-        int negative = 0;
-        int c = PEEK();
-        while (c >= 0 && is_space((unsigned char)c)) {
-            if (c == '\n') ++line;
-            ++pos;
-            c = PEEK();
+        size_t start, digits, z, q, i;
+        uint64_t magnitude = 0;
+        int negative;
+        for (;;) {
+            while (is_space(buf[pos])) {
+                line += buf[pos] == '\n';
+                ++pos;
+            }
+            if (pos < end) break;
+            if (!refill(0)) return;
         }
-        if (c < 0) return;
-        start_line = line;
-        excerpt_len = 0;
-        excerpt_cut = 0;
-        if (c == '-' || c == '+') {
-            negative = c == '-';
-            add_excerpt(c);
-            ++pos;
-            c = PEEK();
+        /* The entry, up to the first byte after its sign and digits. */
+        for (;;) {
+            start = q = pos;
+            q += buf[q] == '-' || buf[q] == '+';
+            digits = q;
+            while (buf[q] == '0') ++q;
+            z = q;
+            while ((unsigned)(buf[q] - '0') < 10) ++q;
+            if (q < end || data_ended) break;
+            if (start > 0) memmove(buf, buf + start, q - start);
+            refill(q - start); /* and parsed again */
         }
-        if (c < '0' || c > '9') {
-            c = rest_of_line(c);
-            WARN(start_line, "not a whole number");
-            if (c < 0) return;
+        if (q == digits) { /* no digit */
+            if (!warn_line(line, start, 0)) return;
             continue;
         }
-        do {
-            if (magnitude < 2147483649u) magnitude = magnitude * 10 + (uint64_t)(c - '0');
-            add_excerpt(c);
-            ++pos;
-            c = PEEK();
-        } while (c >= '0' && c <= '9');
+        negative = buf[start] == '-';
+        if (q - z > 10) {
+            magnitude = UINT64_MAX;
+        } else {
+            for (i = z; i < q; ++i) magnitude = magnitude * 10 + (uint64_t)(buf[i] - '0');
+        }
         if (magnitude > (negative ? 2147483648u : 2147483647u)) {
-            /* what is glued to the digits goes into the same warning */
-            if (c >= 0) c = rest_of_line(c);
-            WARN(start_line, "out of range");
+            /* What is glued to the digits goes into the same warning. */
+            if (!warn_line(line, start, 1)) return;
+            continue;
         } else {
             const int32_t value = negative ? (int32_t)(0 - magnitude) : (int32_t)magnitude;
-            char text[32];
-            char *p = floor_int_text(text, value);
+            char text[48];
+            char *p;
+            if (z == digits && buf[start] != '+' && magnitude != 0) {
+                /* Its own text, by fixed-length copies within the room. */
+                floor_copy(text, buf + start, 8);
+                floor_copy(text + 8, buf + start + 8, 8);
+                p = text + (q - start);
+            } else {
+                p = floor_int_text(text, value);
+            }
             *p++ = ' ';
             *p++ = ' ';
             p = floor_real_text(p, value);
@@ -383,7 +530,8 @@ static void report(void) {
             *p++ = '\n';
             put(1, text, (size_t)(p - text), op_write_output);
         }
-        if (c < 0) return; /* the digits ran to the end of the data */
+        if (data_ended) return; /* the digits ran to the end of the data */
+        pos = q;
     }
 }
 
@@ -404,6 +552,9 @@ int main(int argc, char **argv) {
         perror("floor: velmor.txt");
         return 1;
     }
+    /* velmor locks the file against a second run at once; the lock is not
+     * a traced call, but the floor makes it all the same */
+    (void)flock(file, LOCK_EX | LOCK_NB);
     record(op_stat_file, 0);
     if (fstat(file, &file_status) == 0) {
         for (int stream = 0; stream <= 2; ++stream) {

@@ -7,9 +7,12 @@
 // system time and peak RSS. Then, in separate untimed runs on smaller
 // inputs: the system calls under strace (the floor's and the replay's
 // sequence must be velmor's, call for call) and the instructions per entry
-// under callgrind. Every run gets its own working directory, no controlling
-// terminal (setsid), a time-out and a bound on the size of what it writes;
-// every large file is deleted as soon as its workload is done.
+// under callgrind; the CPU time of a one-entry run (start-up), velmor's
+// against the floor's, under perf stat when it is there. It ends with one
+// table of every workload against its bounds. Every run gets its own working
+// directory, no controlling terminal (setsid), a time-out and a bound on the
+// size of what it writes; every large file is deleted as soon as its
+// workload is done.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -41,17 +44,18 @@ namespace {
 // ---------------------------------------------------------------- options
 
 struct Options {
-    std::string velmor, floor, replay, iostream, before, strace, valgrind, tmp;
+    std::string velmor, floor, replay, iostream, before, strace, valgrind, perf, tmp;
     std::vector<std::string> cases;  // empty: all
     bool quick = false;
+    bool long_run = false;
     int rounds = 0;
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: velmor_bench --velmor PATH --floor PATH --replay PATH --iostream PATH --tmp DIR\n"
-                 "                    [--before PATH] [--strace PATH] [--valgrind PATH] [--quick] [--rounds N]\n"
-                 "                    [--cases numbers,words,mix,tiny,entry]\n");
+                 "                    [--before PATH] [--strace PATH] [--valgrind PATH] [--perf PATH]\n"
+                 "                    [--quick | --long] [--rounds N] [--cases numbers,words,mix,tiny,entry,startup]\n");
     std::exit(2);
 }
 
@@ -70,6 +74,8 @@ Options parse(int argc, char** argv) {
         else if (a == "--before") o.before = fs::absolute(value()).string();
         else if (a == "--strace") o.strace = value();
         else if (a == "--valgrind") o.valgrind = value();
+        else if (a == "--perf") o.perf = value();
+        else if (a == "--long") o.long_run = true;
         else if (a == "--tmp") o.tmp = value();
         else if (a == "--quick") o.quick = true;
         else if (a == "--rounds") o.rounds = std::atoi(value().c_str());
@@ -80,7 +86,7 @@ Options parse(int argc, char** argv) {
     }
     if (o.velmor.empty() || o.floor.empty() || o.replay.empty() || o.iostream.empty() || o.tmp.empty()) usage();
     for (std::string* p : {&o.velmor, &o.floor, &o.replay, &o.iostream}) *p = fs::absolute(*p).string();
-    if (o.rounds <= 0) o.rounds = o.quick ? 3 : 7;
+    if (o.rounds <= 0) o.rounds = o.quick ? 3 : o.long_run ? 7 : 5;
     return o;
 }
 
@@ -113,7 +119,7 @@ void print_machine(const Options& o) {
                 static_cast<double>(mem_kib) / (1024.0 * 1024.0), u.sysname, u.release, __VERSION__, load[0]);
     std::printf("files in: %s; standard output of timed runs to a file, standard error to /dev/null;"
                 " %d alternating rounds%s\n\n",
-                o.tmp.c_str(), o.rounds, o.quick ? " (--quick)" : "");
+                o.tmp.c_str(), o.rounds, o.quick ? " (--quick)" : o.long_run ? " (--long)" : "");
 }
 
 // ---------------------------------------------------------------- inputs
@@ -336,14 +342,19 @@ struct Workload {
     std::function<void(const std::string&, std::uint64_t)> generate;
     std::uint64_t count, traced;  // entries (bytes for the one entry), timed and traced
     bool one_entry;
-    double bound;  // on velmor / floor
+    double bound;        // on velmor / floor
+    double floor_bound;  // on the floor's instructions per entry (per byte for the one entry)
 };
 
 struct Outcome {
-    std::string title;
+    std::string key, title;
     double ratio = 0, spread_low = 0, spread_high = 0, bound = 0;
     double rss_ratio = 0;  // one-entry workload: peak RSS / entry size
-    long velmor_rss = 0;
+    long velmor_rss = 0, floor_rss = 0;
+    double velmor_instructions = 0, floor_instructions = 0, floor_bound = 0;  // per entry (byte), 0: not counted
+    double before_ratio = 0, before_instructions = 0;  // with --before
+    long before_rss = 0;
+    std::string unit = "entry";
 };
 
 int failures = 0;
@@ -436,7 +447,9 @@ Outcome time_workload(const Options& o, std::vector<Program>& programs, const Wo
                             results[floor_at][static_cast<std::size_t>(round)].wall);
     }
     Outcome out;
+    out.key = w.key;
     out.title = w.title;
+    out.floor_rss = rss[floor_at];
     out.ratio = medians[velmor_at] / medians[floor_at];
     out.spread_low = *std::min_element(per_round.begin(), per_round.end());
     out.spread_high = *std::max_element(per_round.begin(), per_round.end());
@@ -453,6 +466,8 @@ Outcome time_workload(const Options& o, std::vector<Program>& programs, const Wo
     if (programs.size() > before_at) {
         std::printf("  before / floor = %.3f, velmor / before = %.3f\n", medians[before_at] / medians[floor_at],
                     medians[velmor_at] / medians[before_at]);
+        out.before_ratio = medians[before_at] / medians[floor_at];
+        out.before_rss = rss[before_at];
     }
     std::printf("\n");
     fs::remove(script);
@@ -580,6 +595,137 @@ std::uint64_t instructions(const Options& o, const Program& p, const std::string
     return total;
 }
 
+// ---------------------------------------------------------------- start-up
+
+// CPU time (user and system) per run of `p` on a one-entry input, over
+// `runs` runs: from perf stat's task-clock when perf is given, else from the
+// children's rusage (the same clock, with the harness's own few calls
+// between fork and exec counted in).
+double cpu_per_run(const Options& o, const Program& p, const std::string& input, int runs) {
+    // JSON output (perf 6) gives the mean to the nanosecond; the CSV of
+    // older versions only to 10 microseconds.
+    for (const char* format : {"-j", "-x,"}) {
+        if (o.perf.empty()) break;
+        const fs::path stat = p.dir / "perf-stat";
+        std::vector<std::string> argv = {o.perf, "stat", format, "-o", stat.string(), "-r", std::to_string(runs),
+                                         "-e", "task-clock", "--"};
+        argv.insert(argv.end(), p.argv.begin(), p.argv.end());
+        const RunResult r = run(argv, p.dir, input, "/dev/null", "/dev/null");
+        fs::remove(p.dir / "velmor.txt");
+        std::ifstream in(stat);
+        double msec = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("task-clock") == std::string::npos) continue;
+            const auto value = line.find("\"counter-value\" : \"");
+            msec = std::atof(line.c_str() + (value == std::string::npos ? 0 : value + 19));
+        }
+        fs::remove(stat);
+        if (r.status == 0 && msec > 0) return msec / 1000.0;
+    }
+    double total = 0;
+    for (int i = 0; i < runs; ++i) {
+        const RunResult r = run(p.argv, p.dir, input, "/dev/null", "/dev/null");
+        if (r.status != 0) ++failures;
+        total += r.user + r.sys;
+    }
+    fs::remove(p.dir / "velmor.txt");
+    return total / runs;
+}
+
+// The one-entry run, velmor against the floor, in alternating blocks.
+Outcome startup(const Options& o, const std::vector<Program>& programs, const std::string& input) {
+    const int blocks = o.quick ? 3 : o.long_run ? 7 : 5;
+    const int runs = o.quick ? 100 : 300;
+    {
+        std::ofstream f(input, std::ios::binary);
+        f << "150\n";
+    }
+    std::printf("start-up: one entry (\"150\"), CPU per run (%s), %d alternating blocks of %d runs\n",
+                o.perf.empty() ? "user + system from rusage" : "perf stat -e task-clock", blocks, runs);
+    std::vector<double> v, f, ratio;
+    for (int b = 0; b < blocks; ++b) {
+        const bool velmor_first = b % 2 == 0;
+        double tv = 0, tf = 0;
+        if (velmor_first) tv = cpu_per_run(o, programs[velmor_at], input, runs);
+        tf = cpu_per_run(o, programs[floor_at], input, runs);
+        if (!velmor_first) tv = cpu_per_run(o, programs[velmor_at], input, runs);
+        v.push_back(tv);
+        f.push_back(tf);
+        ratio.push_back(tv / tf);
+        std::printf("  block %d: velmor %.3f ms, floor %.3f ms, ratio %.3f\n", b + 1, tv * 1e3, tf * 1e3, tv / tf);
+    }
+    Outcome out;
+    out.key = "startup";
+    out.title = "one-entry run (CPU per run)";
+    out.ratio = median(ratio);
+    out.spread_low = *std::min_element(ratio.begin(), ratio.end());
+    out.spread_high = *std::max_element(ratio.begin(), ratio.end());
+    out.bound = 1.10;
+    out.unit = "run";
+    if (!o.valgrind.empty()) {
+        // Whole runs, loader and all: what start-up costs in instructions.
+        {
+            std::ofstream f(input, std::ios::binary);
+            f << "150\n";
+        }
+        out.velmor_instructions = static_cast<double>(instructions(o, programs[velmor_at], input));
+        out.floor_instructions = static_cast<double>(instructions(o, programs[floor_at], input));
+        std::printf("  instructions per run (callgrind): velmor %.0f, floor %.0f\n\n", out.velmor_instructions,
+                    out.floor_instructions);
+    }
+    std::printf("  velmor %.3f ms, floor %.3f ms per run (medians): velmor / floor = %.3f (blocks %.3f .. %.3f)\n\n",
+                median(v) * 1e3, median(f) * 1e3, out.ratio, out.spread_low, out.spread_high);
+    fs::remove(input);
+    return out;
+}
+
+// ---------------------------------------------------------------- summary
+
+void summary(const Options& o, const std::vector<Outcome>& outcomes) {
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("summary (load average %.1f %.1f %.1f on %ld CPUs; wall-time ratios are medians of alternating"
+                " rounds, instructions from callgrind less the empty-input start-up)\n",
+                load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("  %-10s %-23s %-7s %-19s %-17s %s\n", "workload", "velmor / floor [spread]", "bound",
+                "instructions velmor", "floor (bound)", "peak RSS velmor / floor");
+    for (const auto& out : outcomes) {
+        const bool met = out.ratio <= out.bound;
+        char ratio[64], instr[32] = "-", floor_instr[48] = "-", rss[64] = "-";
+        std::snprintf(ratio, sizeof ratio, "%.3f [%.3f-%.3f]", out.ratio, out.spread_low, out.spread_high);
+        if (out.floor_instructions > 0) {
+            std::snprintf(instr, sizeof instr, out.floor_bound > 0 ? "%.1f /%s" : "%.0f /%s", out.velmor_instructions,
+                          out.unit.c_str());
+            if (out.floor_bound > 0) {
+                std::snprintf(floor_instr, sizeof floor_instr, "%.1f (%.4g) %s", out.floor_instructions,
+                              out.floor_bound, out.floor_instructions <= out.floor_bound ? "met" : "MISSED");
+            } else {
+                std::snprintf(floor_instr, sizeof floor_instr, "%.0f", out.floor_instructions);
+            }
+        }
+        if (out.rss_ratio > 0) {
+            std::snprintf(rss, sizeof rss, "%.1f / %.1f MiB, %.2f x the entry%s", out.velmor_rss / 1024.0,
+                          out.floor_rss / 1024.0, out.rss_ratio,
+                          o.quick ? "" : out.rss_ratio <= 1.10 ? " (<= 1.10 met)" : " (<= 1.10 MISSED)");
+        } else if (out.velmor_rss > 0) {
+            std::snprintf(rss, sizeof rss, "%.1f / %.1f MiB", out.velmor_rss / 1024.0, out.floor_rss / 1024.0);
+        }
+        std::printf("  %-10s %-23s %.2f %-6s %-19s %-17s %s\n", out.key.c_str(), ratio, out.bound,
+                    met ? "met" : "MISSED", instr, floor_instr, rss);
+    }
+    bool before = false;
+    for (const auto& out : outcomes) before = before || out.before_ratio > 0;
+    if (before) {
+        std::printf("  before (%s): before / floor, instructions, peak RSS\n", o.before.c_str());
+        for (const auto& out : outcomes) {
+            if (out.before_ratio <= 0) continue;
+            std::printf("  %-10s %-23.3f %-6s %-19.1f %-17s %.1f MiB\n", out.key.c_str(), out.before_ratio, "",
+                        out.before_instructions, "", out.before_rss / 1024.0);
+        }
+    }
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -602,24 +748,32 @@ int main(int argc, char** argv) {
 
     print_machine(o);
 
+    // The default run decides by the instruction counts, which do not move
+    // with the machine's load, and confirms with fewer and shorter timed
+    // rounds; --long is the run of old (10,000,000 tiny entries, 7 rounds).
     const std::uint64_t entries = o.quick ? 100000 : 1000000;
-    const std::uint64_t tiny = o.quick ? 1000000 : 10000000;
+    const std::uint64_t tiny = o.quick ? 200000 : o.long_run ? 10000000 : 2000000;
     const std::uint64_t big = o.quick ? 10000000 : 100000000;
+    const std::uint64_t traced = 100000;  // entries counted and traced, whatever the run
     std::vector<Workload> all = {
-        {"numbers", count_text(entries) + " random 32-bit numbers", write_numbers, entries, entries / 10, false, 1.05},
-        {"words", count_text(entries) + " short words", write_words, entries, entries / 10, false, 1.05},
+        {"numbers", count_text(entries) + " random 32-bit numbers", write_numbers, entries, traced, false, 1.05, 660},
+        {"words", count_text(entries) + " short words", write_words, entries, traced, false, 1.05, 515},
         {"mix", count_text(entries) + " mixed: 70% numbers, 20% words, 10% out of range", write_mix, entries,
-         entries / 10, false, 1.05},
-        {"tiny", count_text(tiny) + " entries \"1\"", write_tiny, tiny, tiny / 100, false, 1.05},
-        {"entry", "one entry of " + size_text(big), write_one_entry, big, big / 10, true, 1.5},
+         traced, false, 1.05, 645},
+        {"tiny", count_text(tiny) + " entries \"1\"", write_tiny, tiny, traced, false, 1.05, 435},
+        {"entry", "one entry of " + size_text(big), write_one_entry, big, big / 10, true, 1.05, 2.1},
+    };
+    const auto wanted = [&](const std::string& key) {
+        return o.cases.empty() || std::find(o.cases.begin(), o.cases.end(), key) != o.cases.end();
     };
     std::vector<Workload> chosen;
     for (const auto& w : all) {
-        if (o.cases.empty() || std::find(o.cases.begin(), o.cases.end(), w.key) != o.cases.end()) chosen.push_back(w);
+        if (wanted(w.key)) chosen.push_back(w);
     }
     const std::string input = (inputs / "input").string();
 
     std::vector<Outcome> outcomes;
+    if (wanted("startup")) outcomes.push_back(startup(o, programs, input));
     long tiny_rss = 0;
     for (const auto& w : chosen) {
         w.generate(input, w.count);
@@ -675,10 +829,19 @@ int main(int argc, char** argv) {
             }
             char before[32] = "";
             if (per.size() > 3) std::snprintf(before, sizeof before, "%12.1f", per[3]);
-            std::printf("  %-27s %12.1f %12.1f %12.1f %12s %14.3f   per %s\n",
+            std::printf("  %-27s %12.1f %12.1f %12.1f %12s %14.3f   per %s; floor bound %.4g %s\n",
                         (w.one_entry ? "one entry of " + size_text(w.traced) : count_text(w.traced) + " " + w.key)
                             .c_str(),
-                        per[0], per[1], per[2], before, per[0] / per[1], w.one_entry ? "byte" : "entry");
+                        per[0], per[1], per[2], before, per[0] / per[1], w.one_entry ? "byte" : "entry",
+                        w.floor_bound, per[1] <= w.floor_bound ? "met" : "MISSED");
+            for (auto& out : outcomes) {
+                if (out.key != w.key) continue;
+                out.velmor_instructions = per[0];
+                out.floor_instructions = per[1];
+                out.floor_bound = w.floor_bound;
+                out.unit = w.one_entry ? "byte" : "entry";
+                if (per.size() > 3) out.before_instructions = per[3];
+            }
             fs::remove(input);
         }
         std::printf("\n");
@@ -687,21 +850,7 @@ int main(int argc, char** argv) {
     }
     fs::remove_all(inputs);
 
-    std::printf("bounds (ratio of median wall times, velmor / lean floor)\n");
-    for (const auto& out : outcomes) {
-        const bool met = out.ratio <= out.bound;
-        std::printf("  %-55s %.3f (rounds %.3f .. %.3f), bound %.2f %s\n", out.title.c_str(), out.ratio,
-                    out.spread_low, out.spread_high, out.bound, met ? "met" : "MISSED");
-        if (out.rss_ratio > 0 && !o.quick) {
-            std::printf("  %-55s %.2f x the entry, bound 1.50 %s\n", "  peak RSS", out.rss_ratio,
-                        out.rss_ratio <= 1.5 ? "met" : "MISSED");
-        } else if (out.rss_ratio > 0) {
-            // The program's own 2.5 MiB weigh too much beside a 10 MB entry.
-            std::printf("  %-55s %.2f x the entry (the bound is for the 100 MB entry of a full run)\n",
-                        "  peak RSS", out.rss_ratio);
-        }
-    }
-    std::printf("\n");
+    summary(o, outcomes);
 
     if (failures > 0) {
         std::printf("%d check(s) FAILED\n", failures);

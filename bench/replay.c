@@ -7,6 +7,7 @@
  *
  *   velmor_replay SCRIPT
  */
+#define _DEFAULT_SOURCE
 #define _POSIX_C_SOURCE 200809L
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +35,10 @@ static void play(uint32_t word) {
     }
     switch (script_op_of(word)) {
     case op_open_console: console = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); break;
-    case op_open_file: file = open("velmor.txt", O_RDWR | O_CREAT | O_CLOEXEC, 0666); break;
+    case op_open_file: /* and the lock velmor takes right after the open */
+        file = open("velmor.txt", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        (void)flock(file, LOCK_EX | LOCK_NB);
+        break;
     case op_stat_file: fstat(file, &status); break;
     case op_stat_stream: fstat((int)size, &status); break;
     case op_truncate: (void)!ftruncate(file, 0); break;

@@ -9,12 +9,11 @@ namespace velmor {
 
 namespace {
 
-constexpr auto whitespace = [](unsigned char byte) { return whitespace_table[byte]; };
 constexpr auto not_whitespace = [](unsigned char byte) { return !whitespace_table[byte]; };
 
 }  // namespace
 
-bool extract_entry(TextInput& input, std::string& entry) {
+bool extract_entry(TextInput& input, EntryBuffer& entry) {
     for (;;) {
         const auto bytes = input.available();
         if (bytes.empty()) {
@@ -42,18 +41,18 @@ bool extract_entry(TextInput& input, std::string& entry) {
             }
             return true;
         }
-        const auto stop = std::find_if(bytes.begin(), bytes.end(), whitespace);
-        entry.append(reinterpret_cast<const char*>(bytes.data()),
-                     static_cast<std::size_t>(stop - bytes.begin()));
-        input.consume(static_cast<std::size_t>(stop - bytes.begin()));
-        if (stop != bytes.end()) {
+        const unsigned char* const end = bytes.data() + bytes.size();
+        const unsigned char* const stop = find_whitespace(bytes.data(), end);
+        entry.append(bytes.data(), static_cast<std::size_t>(stop - bytes.data()));
+        input.consume(static_cast<std::size_t>(stop - bytes.data()));
+        if (stop != end) {
             // The separator stays in the input; the next extraction skips it.
             return true;
         }
     }
 }
 
-void capture(TextInput& input, NumberFile& file, std::string& entry, Diagnostics& diag,
+void capture(TextInput& input, NumberFile& file, EntryBuffer& entry, Diagnostics& diag,
              std::string_view file_name) {
     while (!input.eof()) {
         // An entry ended by the end of input is stored too: nothing typed is
@@ -61,7 +60,7 @@ void capture(TextInput& input, NumberFile& file, std::string& entry, Diagnostics
         if (!extract_entry(input, entry)) {
             continue;
         }
-        file.store_entry_text(entry);
+        file.store_entry_text(entry.view());
         file.end_line();
         diag.report_failure(file, file_name);
     }

@@ -3,11 +3,11 @@
 // system before the next entry is read.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "standard_streams/text_input.hpp"
 #include "diagnostics.hpp"
+#include "entry_buffer.hpp"
 #include "number_file/number_file.hpp"
 
 namespace velmor {
@@ -18,12 +18,12 @@ namespace velmor {
 // dropped); either way the input carries its end-of-file and failure flags.
 // An entry cut off by the end of input is returned (true) with the
 // end-of-file flag set.
-bool extract_entry(TextInput& input, std::string& entry);
+bool extract_entry(TextInput& input, EntryBuffer& entry);
 
 // Stores every entry until the end of input, whatever the state of the
 // number file; the first failure of the file is reported through `diag`
 // under the name `file_name` as soon as it happens.
-void capture(TextInput& input, NumberFile& file, std::string& entry, Diagnostics& diag,
+void capture(TextInput& input, NumberFile& file, EntryBuffer& entry, Diagnostics& diag,
              std::string_view file_name);
 
 }  // namespace velmor

@@ -71,19 +71,15 @@ void Diagnostics::error(std::string_view step, std::string_view what, OsError wh
     emit(cannot(step, what), describe(why));
 }
 
-void Diagnostics::report_failure(NumberFile& file, std::string_view file_name) {
-    const auto failure = file.take_error();
-    if (!failure) {
-        return;
-    }
+void Diagnostics::report_file_failure(const NumberFile::Failure& failure, std::string_view file_name) {
     failed_ = true;
-    std::string why = describe(failure->why);
-    if (failure->cut_back) {
+    std::string why = describe(failure.why);
+    if (failure.cut_back) {
         // The file may now end in part of a line; the user must know.
         why += "; cannot cut it back to its last whole line: ";
-        why += describe(*failure->cut_back);
+        why += describe(*failure.cut_back);
     }
-    emit(cannot(verb_of(failure->step), file_name), why);
+    emit(cannot(verb_of(failure.step), file_name), why);
 }
 
 void Diagnostics::report_failure(TextOutput& output, std::string_view stream_name) {

@@ -27,7 +27,14 @@ public:
     // failure, if it has not been handed out yet, under the name of its file
     // or stream. Called after each step that can fail, so that the message
     // comes as soon as the failure happens, and once.
-    void report_failure(NumberFile& file, std::string_view file_name);
+    // (The number file's is asked after every stored entry: inline, the
+    // usual answer costs no call; about 20 instructions an entry, measured
+    // with callgrind.)
+    void report_failure(NumberFile& file, std::string_view file_name) {
+        if (const auto failure = file.take_error()) {
+            report_file_failure(*failure, file_name);
+        }
+    }
     void report_failure(TextOutput& output, std::string_view stream_name);
     void report_failure(TextInput& input, std::string_view stream_name);
     // A failure that the program itself finds, with its own reason.
@@ -38,6 +45,7 @@ public:
     bool failed() const { return failed_; }
 
 private:
+    void report_file_failure(const NumberFile::Failure& failure, std::string_view file_name);
     void emit(std::string_view what, std::string_view why);
     // The operating system failed `step` (a verb such as "write") on `what`.
     void error(std::string_view step, std::string_view what, OsError why);

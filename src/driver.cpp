@@ -22,6 +22,7 @@
 #include "standard_streams/text_input.hpp"
 #include "standard_streams/text_output.hpp"
 #include "diagnostics.hpp"
+#include "entry_buffer.hpp"
 #include "number_file/number_file.hpp"
 #include "report/report.hpp"
 
@@ -45,7 +46,7 @@ std::optional<StandardStream> stream_that_is(const NumberFile& file) {
 // abnormal end still writes out and closes the file.
 void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     NumberFile file(std::move(env.file));
-    std::string entry;
+    EntryBuffer entry;
 
     // Emptying the file that standard input reads would lose the entries of
     // the last run and then read nothing; a file that standard output or

@@ -43,7 +43,7 @@ public:
         pos_ = 0;
         return std::nullopt;
     }
-    bool is_standard_input() override { return false; }
+    bool is_same_file_as(StandardStream) override { return false; }
     std::optional<OsError> empty() override {
         if (keep_) bytes_->clear();
         pos_ = 0;
@@ -307,12 +307,12 @@ void Capture_Extract(benchmark::State& state) {
         input += std::to_string(n);
         input += (++k % 8 == 0) ? '\n' : ' ';
     }
-    std::string entry;
+    EntryBuffer entry;
     for (auto _ : state) {
         MemorySource source(input);
         TextInput in(source);
         while (extract_entry(in, entry)) {
-            benchmark::DoNotOptimize(entry.data());
+            benchmark::DoNotOptimize(entry.view().data());
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(numbers().size()));

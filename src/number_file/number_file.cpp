@@ -91,7 +91,6 @@ void NumberFile::remember(Step step, OsError why, std::optional<OsError> cut_bac
     error_.keep(Failure{step, why, cut_back});
 }
 
-std::optional<NumberFile::Failure> NumberFile::take_error() { return error_.hand_out(); }
 
 void NumberFile::open(const char* name) {
     // A stream already open fails the open and keeps its file untouched;

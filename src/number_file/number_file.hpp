@@ -181,7 +181,7 @@ public:
     // The first operating-system failure of the stream's life, handed out
     // once; later failures are consequences of the first and are not
     // repeated.
-    std::optional<Failure> take_error();
+    std::optional<Failure> take_error() { return error_.hand_out(); }
 
 private:
     void obtain_buffers();

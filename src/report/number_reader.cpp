@@ -3,8 +3,12 @@
 // number was found there.
 #include "report/number_reader.hpp"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
+#include "report/eight_digits.hpp"
 #include "whitespace.hpp"
 
 namespace velmor {
@@ -69,6 +73,16 @@ NumberReader::Digits NumberReader::take_digits(std::uint64_t limit) {
             return digits;
         }
         std::size_t i = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            while (block.size() - i >= 8 && digits.magnitude < past_any_limit) {
+                const std::optional<std::uint32_t> eight = eight_digits(block.data() + i);
+                if (!eight) {
+                    break;
+                }
+                digits.magnitude = digits.magnitude * 100000000 + *eight;
+                i += 8;
+            }
+        }
         while (i < block.size() && is_digit(block[i])) {
             if (digits.magnitude < past_any_limit) {
                 digits.magnitude = digits.magnitude * 10 + static_cast<std::uint64_t>(block[i] - '0');

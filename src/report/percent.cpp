@@ -8,17 +8,20 @@
 // checks all 2^32 inputs against integer arithmetic.
 //
 // The real text has a fast path for the magnitudes a report can produce
-// (0.2 up to 429496736) and std::to_chars for every other float:
+// (0.2 up to 429496736) and snprintf for every other float:
 // std::to_chars(double, general, 6) cost as much as the rest of a report
 // line's work together, and std::to_chars from the float is no faster
-// (bench/micro RealText; figures in bench/README.md). The fast path is
+// (bench/micro RealText; figures in bench/README.md); the library's float
+// to_chars also pulls libm into the program's start-up. The fast path is
 // exact integer arithmetic, and the exhaustive test holds every report line
 // of all 2^32 inputs against printf's "%d  %.6g".
 #include "report/percent.hpp"
 
+#include <algorithm>
 #include <bit>
-#include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace velmor {
 
@@ -33,7 +36,16 @@ constexpr char digit_pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-void put_pair(char* out, unsigned pair) { std::memcpy(out, digit_pairs + 2 * std::size_t{pair}, 2); }
+// Copies of a fixed length, as a move or two: std::memcpy into a buffer
+// the caller sized is a call to __memcpy_chk under _FORTIFY_SOURCE=3,
+// which release builds are hardened with (about 130 instructions a report
+// line, measured with callgrind); std::copy_n is not checked that way.
+template <std::size_t count>
+void copy_fixed(char* out, const char* from) {
+    std::copy_n(from, count, out);
+}
+
+void put_pair(char* out, unsigned pair) { copy_fixed<2>(out, digit_pairs + 2 * std::size_t{pair}); }
 
 // Rounds quotient + remainder / divisor to the nearest integer, ties to even.
 std::uint64_t round_half_even(std::uint64_t quotient, std::uint64_t remainder, std::uint64_t divisor) {
@@ -95,7 +107,7 @@ char* format_magnitude(char* out, float magnitude) {
     if (x >= 6) {
         out[0] = text[0];
         out[1] = '.';
-        std::memcpy(out + 2, text + 1, 5);
+        copy_fixed<5>(out + 2, text + 1);
         out += kept > 1 ? kept + 1 : 1;
         out[0] = 'e';
         out[1] = '+';
@@ -106,15 +118,15 @@ char* format_magnitude(char* out, float magnitude) {
     if (x < 0) {
         out[0] = '0';
         out[1] = '.';
-        std::memcpy(out + 2, text, 6);
+        copy_fixed<6>(out + 2, text);
         return out + 2 + kept;
     }
     const int whole = x + 1;
-    std::memcpy(out, text, 6);
+    copy_fixed<6>(out, text);
     out += whole;
     if (kept > whole) {
         out[0] = '.';
-        std::memcpy(out + 1, text + whole, 5);
+        copy_fixed<5>(out + 1, text + whole);
         out += 1 + kept - whole;
     }
     return out;
@@ -130,13 +142,50 @@ char* format_real(char* out, float value) {
         }
         return format_magnitude(out, magnitude);
     }
-    // std::to_chars with general notation and a precision is specified as
-    // printf's %.*g in the C locale, without consulting any locale.
-    return std::to_chars(out, out + 16, static_cast<double>(value), std::chars_format::general, 6).ptr;
+    // No report produces these. printf's own "%.6g", in the C locale the
+    // program never leaves, rather than std::to_chars: the library's
+    // floating-point to_chars drags libm into the program for one rounding
+    // mode call, and loading that library cost about 0.05 ms, an eighth of a
+    // one-entry run (perf stat, bench/run's startup workload).
+    const int length = std::snprintf(out, 16, "%.6g", static_cast<double>(value));
+    return out + (length > 0 ? length : 0);
 }
 
+namespace {
+
+// The integer text, written from its last digit once its length is known,
+// two digits at a time. std::to_chars was about 105 instructions a line
+// (callgrind, bench/run numbers), a tenth of a stored number's cost; this
+// is about half, and the exhaustive check holds every line of all 2^32
+// inputs against printf's.
+char* format_integer(char* out, std::int32_t n) {
+    std::uint32_t u = static_cast<std::uint32_t>(n);
+    if (n < 0) {
+        *out++ = '-';
+        u = 0U - u;
+    }
+    static constexpr std::uint32_t powers[] = {10U,      100U,      1000U,      10000U,     100000U,
+                                               1000000U, 10000000U, 100000000U, 1000000000U};
+    const int length = 1 + static_cast<int>(std::count_if(std::begin(powers), std::end(powers),
+                                                           [u](std::uint32_t power) { return u >= power; }));
+    char* p = out + length;
+    while (u >= 100) {
+        p -= 2;
+        put_pair(p, u % 100);
+        u /= 100;
+    }
+    if (u >= 10) {
+        put_pair(p - 2, u);
+    } else {
+        p[-1] = static_cast<char>('0' + u);
+    }
+    return out + length;
+}
+
+}  // namespace
+
 char* format_report_line(char* out, std::int32_t n) {
-    char* p = std::to_chars(out, out + 11, n).ptr;
+    char* p = format_integer(out, n);
     *p++ = ' ';
     *p++ = ' ';
     p = format_real(p, twenty_percent(n));

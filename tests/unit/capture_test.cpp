@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fake_file.hpp"
 #include "message_lines.hpp"
 #include "platform/os_error.hpp"
+#include "whitespace.hpp"
 
 namespace velmor {
 namespace {
@@ -34,7 +36,7 @@ CaptureRun capture_from(StringSource& source, const std::shared_ptr<FakeFileStat
     StringSink errors;
     Diagnostics diag(errors);
     TextInput input(source, block);
-    std::string entry;
+    EntryBuffer entry;
     capture(input, file, entry, diag, "velmor.txt");
     EXPECT_TRUE(input.eof());
     return {state->bytes, errors.bytes, diag.failed()};
@@ -140,9 +142,11 @@ TEST(Capture, ReadsInputToItsEndAfterTheFileFailsAndReportsOnce) {
 TEST(EntryExtraction, LeavesTheEntryAloneWhenInputEndsFirst) {
     StringSource source("  \n");
     TextInput input(source);
-    std::string entry = "before";
+    EntryBuffer entry;
+    const unsigned char before[] = {'b', 'e', 'f', 'o', 'r', 'e'};
+    entry.append(before, sizeof before);
     EXPECT_FALSE(extract_entry(input, entry));
-    EXPECT_EQ(entry, "before");
+    EXPECT_EQ(entry.view(), "before");
     EXPECT_TRUE(input.eof());
     EXPECT_TRUE(input.fail());
 }
@@ -150,11 +154,58 @@ TEST(EntryExtraction, LeavesTheEntryAloneWhenInputEndsFirst) {
 TEST(EntryExtraction, EntryCutByEndOfInputSetsOnlyEndOfFile) {
     StringSource source("42");
     TextInput input(source);
-    std::string entry;
+    EntryBuffer entry;
     EXPECT_TRUE(extract_entry(input, entry));
-    EXPECT_EQ(entry, "42");
+    EXPECT_EQ(entry.view(), "42");
     EXPECT_TRUE(input.eof());
     EXPECT_FALSE(input.fail());
+}
+
+TEST(EntryExtraction, WhitespaceScanFindsTheFirstSeparatorByteByByte) {
+    // Every byte value at every place of runs of every length up to nine
+    // words (past a four-word step and the words around it), among bytes on
+    // both sides of the word test's bound.
+    for (const unsigned char filler : {'a', '!', '\x7F', '\x80', '\xFF', '\x01', '\x21'}) {
+        for (std::size_t length = 0; length <= 72; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                for (unsigned value = 0; value < 256; ++value) {
+                    std::vector<unsigned char> run(length, filler);
+                    if (at < length) {
+                        run[at] = static_cast<unsigned char>(value);
+                    }
+                    std::size_t expected = 0;
+                    while (expected < length && !is_whitespace(run[expected])) {
+                        ++expected;
+                    }
+                    const unsigned char* const first = run.data();
+                    ASSERT_EQ(static_cast<std::size_t>(find_whitespace(first, first + length) - first), expected)
+                        << "filler " << unsigned{filler} << ", length " << length << ", byte " << value << " at "
+                        << at;
+                }
+            }
+        }
+    }
+}
+
+TEST(EntryExtraction, EntryKeepsItsBytesAsItGrows) {
+    // Pieces of every size from nothing to past the first block, over many
+    // growths, with every byte value.
+    EntryBuffer entry;
+    std::string expected;
+    std::vector<unsigned char> piece;
+    for (std::size_t size = 0; expected.size() < (std::size_t{1} << 21); size = (size * 7 + 3) % 9001) {
+        piece.resize(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            piece[i] = static_cast<unsigned char>(expected.size() + i);
+        }
+        entry.append(piece.data(), size);
+        expected.append(piece.begin(), piece.end());
+        ASSERT_EQ(entry.size(), expected.size());
+    }
+    EXPECT_TRUE(entry.view() == expected);
+    entry.clear();
+    entry.append(nullptr, 0);
+    EXPECT_EQ(entry.view(), "");
 }
 
 }  // namespace

@@ -478,6 +478,30 @@ TEST(NumberFileRead, SameCharactersWhereverThePiecesEnd) {
     }
 }
 
+TEST(NumberFileRead, SameCharactersForDenseLineEnds) {
+    // Lines of every short length, CR LF and lone CRs, runs of CRs, in one
+    // piece and across pieces: the translation moves the bytes down a word
+    // at a time over every CR it drops.
+    std::string content;
+    std::uint32_t r = 12345;
+    for (int line = 0; line < 3000; ++line) {
+        r = r * 1103515245U + 12345U;
+        content.append((r >> 8) % 19, static_cast<char>('a' + line % 26));
+        switch ((r >> 20) % 5) {
+        case 0: content += "\r"; break;
+        case 1: content += "\r\r\n"; break;
+        case 2: content += "\n"; break;
+        default: content += "\r\n"; break;
+        }
+    }
+    for (const std::size_t buffer : {7, 8, 9, 64, 4096, 65536}) {
+        Fixture f(buffer);
+        f.state->bytes = content;
+        f.file.open_unemptied("velmor.txt");
+        EXPECT_EQ(f.read_all(), reference::translate_read_back(content)) << "buffer " << buffer;
+    }
+}
+
 TEST(NumberFileRead, CrAs4096thByteBeforeLfIsOneLineFeed) {
     Fixture f;
     f.state->bytes = std::string(4095, '1') + "\r\n2\r\n";

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fake_file.hpp"
+#include "report/eight_digits.hpp"
+#include "reference.hpp"
 
 namespace velmor {
 namespace {
@@ -23,14 +28,14 @@ std::string problem(char mark, const NumberRead& read, const Excerpt& excerpt) {
     return text;
 }
 
-std::vector<std::string> read_all(const std::string& content, std::size_t buffer) {
+std::vector<std::string> read_all(const std::string& content, std::size_t buffer, std::size_t most = 100) {
     auto state = std::make_shared<fakes::FakeFileState>();
     NumberFile file(fakes::make_fake_file(state), buffer);
     state->bytes = content;
     file.open_unemptied("velmor.txt");
     NumberReader reader(file);
     std::vector<std::string> reads;
-    for (int guard = 0; guard < 100; ++guard) {
+    for (std::size_t guard = 0; guard < most; ++guard) {
         const NumberRead read = reader.next();
         switch (read.kind) {
         case NumberRead::Kind::end:
@@ -103,6 +108,71 @@ TEST(NumberReader, Table) {
     for (const std::size_t buffer : {1, 2, 3, 7, 4096}) {
         for (const auto& c : cases) {
             EXPECT_EQ(read_all(c.content, buffer), c.reads) << testing::PrintToString(c.content) << " buffer " << buffer;
+        }
+    }
+}
+
+TEST(NumberReader, DigitRunsOfEveryLengthAtEveryOffset) {
+    // The digits are taken eight at a time where a block holds eight: runs
+    // of 1 to 24 digits, with and without leading zeros and a sign, after 0
+    // to 8 bytes of whitespace, against the digit-string comparison of the
+    // reference, in blocks of several sizes.
+    std::uint32_t r = 2024;
+    std::string content;
+    Reads expected;
+    for (std::size_t length = 1; length <= 24; ++length) {
+        for (const std::size_t zeros : {std::size_t{0}, std::size_t{1}, length / 2, length}) {
+            for (const char* sign : {"", "-", "+"}) {
+                std::string digits(zeros, '0');
+                while (digits.size() < length) {
+                    r = r * 1103515245U + 12345U;
+                    digits += static_cast<char>('0' + (r >> 16) % 10);
+                }
+                content.append((r >> 8) % 9, ' ');
+                content += sign;
+                content += digits;
+                content += "\r\n";
+                const bool negative = sign[0] == '-';
+                if (reference::digits_exceed(digits, negative ? "2147483648" : "2147483647")) {
+                    std::string warning = "!";  // += for GCC 12's -Wrestrict, as above
+                    warning += std::to_string(expected.size() + 1);
+                    warning += '"';
+                    warning += sign;
+                    warning += digits;
+                    warning += '"';
+                    expected.push_back(warning);
+                } else {
+                    const long long magnitude = std::stoll(digits);
+                    expected.push_back(std::to_string(negative ? -magnitude : magnitude));
+                }
+            }
+        }
+    }
+    for (const std::size_t buffer : {1, 7, 8, 9, 13, 64, 4096}) {
+        EXPECT_EQ(read_all(content, buffer, expected.size() + 1), expected) << "buffer " << buffer;
+    }
+}
+
+TEST(NumberReader, EightDigitsAtOnceAreTheirValue) {
+    if constexpr (std::endian::native != std::endian::little) {
+        GTEST_SKIP() << "the word-at-a-time digits are for little-endian machines";
+    }
+    // All 10^8 runs of eight digits, counted up in place.
+    unsigned char digits[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};
+    for (std::uint32_t value = 0; value < 100000000; ++value) {
+        const std::optional<std::uint32_t> got = eight_digits(digits);
+        ASSERT_TRUE(got.has_value()) << value;
+        ASSERT_EQ(*got, value);
+        for (int at = 7; at >= 0 && ++digits[at] > '9'; --at) {
+            digits[at] = '0';
+        }
+    }
+    // Every byte that is not a digit, in every place of a run of digits.
+    for (int at = 0; at < 8; ++at) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            unsigned char run[8] = {'9', '8', '7', '6', '5', '4', '3', '2'};
+            run[at] = static_cast<unsigned char>(byte);
+            EXPECT_EQ(eight_digits(run).has_value(), byte >= '0' && byte <= '9') << "byte " << byte << " at " << at;
         }
     }
 }

@@ -1,0 +1,39 @@
+// The growth of the entry being captured; see entry_buffer.hpp.
+#include "entry_buffer.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace velmor {
+
+EntryBuffer::~EntryBuffer() { std::free(data_); }
+
+void EntryBuffer::copy(const unsigned char* bytes, std::size_t count) {
+    std::memcpy(data_ + size_, bytes, count);
+    size_ += count;
+}
+
+// Doubling keeps the number of growths logarithmic; the first block is one
+// input block, so a usual entry never grows at all.
+void EntryBuffer::grow(std::size_t count) {
+    constexpr std::size_t first = 4096;
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    if (count > most - size_) {
+        throw std::bad_alloc();
+    }
+    const std::size_t needed = size_ + count;
+    std::size_t capacity = capacity_ == 0 ? first : capacity_;
+    while (capacity < needed) {
+        capacity = capacity > most / 2 ? needed : 2 * capacity;
+    }
+    void* grown = std::realloc(data_, capacity);
+    if (grown == nullptr) {
+        throw std::bad_alloc();
+    }
+    data_ = static_cast<char*>(grown);
+    capacity_ = capacity;
+}
+
+}  // namespace velmor
