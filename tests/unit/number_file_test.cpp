@@ -394,6 +394,46 @@ TEST(NumberFileFlags, SecondOpenFailsAndLeavesTheFileAlone) {
     }
 }
 
+TEST(NumberFileFlags, EmptyingOutsideIdleFailsAndLeavesTheFileAlone) {
+    // Only a stream just opened empties its file: once it has written, read
+    // or closed, emptying would destroy stored entries.
+    struct Case {
+        const char* name;
+        void (*reach)(NumberFile&);
+    };
+    const Case cases[] = {
+        {"writing", [](NumberFile&) {}},
+        {"reading",
+         [](NumberFile& file) {
+             file.rewind();
+             file.available();
+         }},
+        {"closed", [](NumberFile& file) { file.close(); }},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.file.open("velmor.txt");
+        f.store("1");
+        c.reach(f.file);
+        f.file.empty();
+        EXPECT_TRUE(f.file.fail()) << c.name;
+        EXPECT_EQ(f.state->bytes, "1\r\n") << c.name;
+    }
+}
+
+TEST(NumberFileFlags, FailedWriteOutAtTheCloseSetsTheFailureFlag) {
+    // Text stored without its line end is written out by the close; when
+    // that write fails, the close fails too, though the handle is closed.
+    Fixture f;
+    f.state->write_plan = [](int, std::size_t) { return IoResult::failure(OsError{EIO}); };
+    f.file.open("velmor.txt");
+    f.file.store_entry_text("1");
+    f.file.close();
+    EXPECT_TRUE(f.file.fail());
+    EXPECT_EQ(f.file.mode(), NumberFile::Mode::closed);
+    EXPECT_EQ(f.state->bytes, "");
+}
+
 TEST(NumberFileFlags, CloseFailureSetsTheFailureFlagAndClosesAllTheSame) {
     Fixture f;
     f.state->close_error = OsError{EIO};
