@@ -1,12 +1,12 @@
 /* velmor's signal calls, for the floor and the replay alike: SIGXFSZ
  * ignored at the start, and around the capture the guard that cuts the
  * file back to its last whole line when an ending signal comes. The same
- * calls as velmor's, in its order (bench/run compares them): every ending
- * signal asked for its action in the order of velmor's list
- * (src/platform/posix_support.hpp, for_each_ending_signal), the handler
- * installed on each that has its default action, in signal order, with
- * those signals blocked while it runs, and their old actions put back in
- * signal order when the capture is done. Only the guard's set-up and its
+ * calls as velmor's, in its order (bench/run compares them): the ending
+ * signals of velmor's list (src/platform/posix_support.hpp,
+ * for_each_ending_signal) blocked, the handler installed on each in the
+ * list's order, with the action it replaced put back at once where that
+ * was not the default, the mask restored; and when the capture is done,
+ * the old actions of those it took put back in signal order. Only the guard's set-up and its
  * end cost anything; the handler itself never runs in a benchmark.
  */
 #ifndef VELMOR_BENCH_GUARD_H
@@ -54,16 +54,10 @@ static void guard_cut_back_and_end(int signal_number) {
 static struct sigaction guard_previous[NSIG];
 static unsigned char guard_taken[NSIG];
 
-static void guard_ask(int s, sigset_t *handled) {
-    if (sigaction(s, NULL, &guard_previous[s]) == 0 && (guard_previous[s].sa_flags & SA_SIGINFO) == 0 &&
-        guard_previous[s].sa_handler == SIG_DFL) {
-        guard_taken[s] = 1;
-        sigaddset(handled, s);
-    }
-}
-
-static void guard_begin(int fd) {
-    static const int ending[] = {
+/* velmor's list of the signals whose default action ends the process, in
+ * its order; returns how many. */
+static size_t guard_ending_signals(int out[NSIG]) {
+    static const int fixed[] = {
         SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV,
         SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGSYS,
 #ifdef SIGPOLL
@@ -79,22 +73,42 @@ static void guard_begin(int fd) {
         SIGEMT,
 #endif
     };
-    struct sigaction action = {0};
-    sigset_t handled;
-    size_t i;
-    int s;
-    sigemptyset(&handled);
-    for (i = 0; i < sizeof ending / sizeof ending[0]; ++i) guard_ask(ending[i], &handled);
+    size_t n = 0, i;
+    for (i = 0; i < sizeof fixed / sizeof fixed[0]; ++i) out[n++] = fixed[i];
 #ifdef SIGRTMIN
-    for (s = SIGRTMIN; s <= SIGRTMAX; ++s) guard_ask(s, &handled);
+    {
+        int s;
+        for (s = SIGRTMIN; s <= SIGRTMAX; ++s) out[n++] = s;
+    }
 #endif
+    return n;
+}
+
+/* As velmor's guard: the ending signals blocked; each handler installed by
+ * the call that returns the action it replaced, which is put back at once
+ * where it was not the default; the mask restored. */
+static void guard_begin(int fd) {
+    struct sigaction action = {0};
+    sigset_t ending, before;
+    int signals[NSIG];
+    const size_t count = guard_ending_signals(signals);
+    size_t i;
+    sigemptyset(&ending);
+    for (i = 0; i < count; ++i) sigaddset(&ending, signals[i]);
     guard_fd = fd;
     atomic_store_explicit(&guard_whole, 0, memory_order_release);
+    sigprocmask(SIG_BLOCK, &ending, &before);
     action.sa_handler = guard_cut_back_and_end;
-    action.sa_mask = handled;
-    for (s = 1; s < NSIG; ++s) {
-        if (guard_taken[s]) sigaction(s, &action, NULL);
+    action.sa_mask = ending;
+    for (i = 0; i < count; ++i) {
+        const int s = signals[i];
+        if (sigaction(s, &action, &guard_previous[s]) != 0) continue;
+        if ((guard_previous[s].sa_flags & SA_SIGINFO) == 0 && guard_previous[s].sa_handler == SIG_DFL)
+            guard_taken[s] = 1;
+        else
+            sigaction(s, &guard_previous[s], NULL);
     }
+    sigprocmask(SIG_SETMASK, &before, NULL);
 }
 
 static void guard_end(void) {

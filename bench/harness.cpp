@@ -537,7 +537,7 @@ Counts count_calls(const std::vector<std::string>& calls) {
             ++(asked == 1 ? c.lookaheads : c.pieces);
         } else if (name == "lseek" && fd == file_fd) {
             ++c.seeks;
-        } else if (name == "rt_sigaction") {
+        } else if (name == "rt_sigaction" || name == "rt_sigprocmask") {
             ++c.sigactions;
         } else {
             ++c.other;
@@ -815,7 +815,7 @@ int main(int argc, char** argv) {
         std::printf("system calls (strace, separate runs, not timed; velmor's own calls from its first"
                     " sigaction on; addresses left out)\n");
         std::printf("  %-27s %9s %9s %9s %9s %9s %9s %9s %9s %9s %6s\n", "input", "calls", "file wr", "stdout wr",
-                    "stderr wr", "stdin rd", "file rd", "look-ahd", "lseek", "sigaction", "other");
+                    "stderr wr", "stdin rd", "file rd", "look-ahd", "lseek", "signals", "other");
         for (const auto& w : chosen) {
             Workload traced = w;
             traced.title = w.one_entry ? "one entry of " + size_text(w.traced) : count_text(w.traced) + " " + w.key;
@@ -823,7 +823,7 @@ int main(int argc, char** argv) {
             syscall_check(o, programs, traced, input);
             fs::remove(input);
         }
-        std::printf("  (calls: all of them, the open of velmor.txt too; sigaction: SIGXFSZ ignored and the guard"
+        std::printf("  (calls: all of them, the open of velmor.txt too; signals: sigaction and sigprocmask, SIGXFSZ ignored and the guard"
                     " of the capture; other: the open of /dev/tty, flock, the fstat of velmor.txt and of the"
                     " standard streams, ftruncate, close)\n\n");
     } else {
