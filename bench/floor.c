@@ -4,16 +4,18 @@
  * order with the same sizes (bench/run compares the two traces, and the
  * system-call contract test runs on it too):
  *
- *   open /dev/tty (velmor's console device; closed again at the end, the
- *   floor never waits for a key), open velmor.txt and lock it (flock,
- *   exclusive, not waiting), fstat it and standard input, output and error
- *   (velmor refuses to empty the file when one of them is that file),
- *   ftruncate, standard input in 4096-byte reads; each entry held whole in
- *   memory until it ends and then written in one write (4096-byte pieces for
- *   longer entries); lseek to byte 0; the file read back in 4096-byte
- *   pieces, with the one-byte look-ahead after a CR that ends a piece and
- *   the lseek that gives it back; one write per report line and per
- *   warning; close.
+ *   SIGXFSZ ignored; open /dev/tty (velmor's console device; closed again
+ *   at the end, the floor never waits for a key), open velmor.txt and lock
+ *   it (flock, exclusive, not waiting), fstat it and standard input, output
+ *   and error (velmor refuses to empty the file when one of them is that
+ *   file), ftruncate; the guard's sigaction calls (guard.h); standard input
+ *   in 4096-byte reads; each entry held whole in memory until it ends and
+ *   then written in one write (4096-byte pieces for longer entries); the
+ *   guard's old actions put back; lseek to byte 0; the bytes it stored read
+ *   back in 4096-byte pieces and the rest (never a read past them, none
+ *   that meets the end), with the one-byte look-ahead after a CR that ends
+ *   a piece while stored bytes remain and the lseek that gives it back; one
+ *   write per report line and per warning; close.
  *
  * The calls come from the same pull structure as velmor's: a read happens
  * exactly when the buffered bytes are used up and one more is needed. The
@@ -57,6 +59,7 @@
 #endif
 
 #include "floor_format.h"
+#include "guard.h"
 #include "script.h"
 
 enum { piece = 4096, excerpt_limit = 40, carry_limit = 64, slack = 16 };
@@ -177,6 +180,17 @@ static inline void put(int fd, const void *data, size_t size, enum script_op op)
 }
 
 static int file = -1;
+/* The bytes written to the file and read back: the read-back stops where
+ * this run's own bytes end, as velmor's does. */
+static uint64_t stored, read_back;
+
+/* One line, or a piece of one, to the file; a line's last write makes the
+ * guard's end of the last whole line. */
+static inline void put_file(const void *data, size_t size, int line_done) {
+    put(file, data, size, op_write_file);
+    stored += size;
+    if (line_done) atomic_store_explicit(&guard_whole, stored, memory_order_release);
+}
 
 static void give_back(size_t count) {
     record(op_give_back, count);
@@ -244,13 +258,13 @@ static void store_entry(void) {
     const unsigned char *p = entry;
     size_t left = entry_len;
     while (left >= piece) {
-        put(file, p, piece, op_write_file);
+        put_file(p, piece, 0);
         p += piece;
         left -= piece;
     }
     entry[entry_len] = '\r';
     entry[entry_len + 1] = '\n';
-    put(file, p, left + 2, op_write_file);
+    put_file(p, left + 2, 1);
 }
 
 static void capture(void) {
@@ -274,7 +288,7 @@ static void capture(void) {
             const unsigned char kept0 = in[p], kept1 = in[p + 1];
             in[p] = '\r';
             in[p + 1] = '\n';
-            put(file, in + start, p - start + 2, op_write_file);
+            put_file(in + start, p - start + 2, 1);
             in[p] = kept0;
             in[p + 1] = kept1;
             continue;
@@ -312,9 +326,10 @@ static int data_ended; /* the last read of the file found the end */
  * at once, and dropped before a line feed as velmor's stream drops it, so
  * that the block ends where velmor's does and the next read comes at the
  * same moment (a piece that was nothing but that CR holds no character and
- * the next one is read). The CRs inside a block stay. Returns 0 at the end
- * of the data, which is not remembered; buf then holds the carried bytes
- * alone. */
+ * the next one is read). A read asks for at most the stored bytes not yet
+ * read, and none is made when they are all read; the look-ahead only while
+ * some remain. The CRs inside a block stay. Returns 0 at the end of the
+ * data, which is not remembered; buf then holds the carried bytes alone. */
 static int refill(size_t carry) {
     unsigned char *at;
     int stopped = 0;
@@ -330,17 +345,23 @@ static int refill(size_t carry) {
     at = buf + carry;
     pos = 0;
     while (n == 0 && !stopped) {
-        const ssize_t got = get(file, at, piece, op_read_file);
+        const uint64_t left = stored - read_back;
+        const size_t ask = left < piece ? (size_t)left : piece;
+        ssize_t got;
         const unsigned char *stop;
+        if (ask == 0) break;
+        got = get(file, at, ask, op_read_file);
         if (got <= 0) break;
         n = (size_t)got;
+        read_back += n;
         stop = memchr(at, 0x1A, n);
         if (stop) {
             give_back(n - (size_t)(stop - at));
+            read_back -= n - (size_t)(stop - at);
             n = (size_t)(stop - at);
             stopped = 1;
         }
-        if (n > 0 && at[n - 1] == '\r') {
+        if (n > 0 && at[n - 1] == '\r' && read_back < stored) {
             unsigned char next;
             if (get(file, &next, 1, op_read_file) == 1) {
                 give_back(1);
@@ -544,6 +565,8 @@ int main(int argc, char **argv) {
         fputs("usage: velmor_floor [--record SCRIPT]\n", stderr);
         return 2;
     }
+    record(op_ignore_xfsz, 0);
+    guard_ignore_xfsz();
     record(op_open_console, 0);
     console = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     record(op_open_file, 0);
@@ -552,8 +575,7 @@ int main(int argc, char **argv) {
         perror("floor: velmor.txt");
         return 1;
     }
-    /* velmor locks the file against a second run at once; the lock is not
-     * a traced call, but the floor makes it all the same */
+    /* velmor locks the file against a second run at once */
     (void)flock(file, LOCK_EX | LOCK_NB);
     record(op_stat_file, 0);
     if (fstat(file, &file_status) == 0) {
@@ -571,7 +593,11 @@ int main(int argc, char **argv) {
         perror("floor: velmor.txt");
         return 1;
     }
+    record(op_guard, 0);
+    guard_begin(file);
     capture();
+    record(op_end_guard, 0);
+    guard_end();
     record(op_seek_start, 0);
     if (lseek(file, 0, SEEK_SET) != 0) {
         perror("floor: lseek");

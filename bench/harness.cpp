@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -477,23 +478,38 @@ Outcome time_workload(const Options& o, std::vector<Program>& programs, const Wo
 // ---------------------------------------------------------------- strace
 
 // The calls a program makes after the dynamic loader is done: everything
-// from its open of /dev/tty on, one normalised line per call.
+// from its first sigaction (SIGXFSZ ignored) or its open of /dev/tty on,
+// one normalised line per call: addresses (a handler's, the C library's
+// signal return) differ from program to program and run to run, and are
+// left out.
 std::vector<std::string> own_calls(const fs::path& trace) {
     std::ifstream in(trace);
     std::vector<std::string> calls;
     bool started = false;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0) continue;
-        if (!started && line.find("\"/dev/tty\"") == std::string::npos) continue;
+        if (!started && line.rfind("rt_sigaction(", 0) != 0 && line.find("\"/dev/tty\"") == std::string::npos) {
+            continue;
+        }
         started = true;
-        calls.push_back(line);
+        std::string normal;
+        for (std::size_t i = 0; i < line.size();) {
+            if (line.compare(i, 2, "0x") == 0) {
+                normal += "0x?";
+                for (i += 2; i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i])); ++i) {
+                }
+            } else {
+                normal += line[i++];
+            }
+        }
+        calls.push_back(normal);
     }
     return calls;
 }
 
 struct Counts {
     std::uint64_t file_writes = 0, out_writes = 0, err_writes = 0, in_reads = 0, pieces = 0, lookaheads = 0,
-                  seeks = 0, other = 0;
+                  seeks = 0, sigactions = 0, other = 0;
 };
 
 Counts count_calls(const std::vector<std::string>& calls) {
@@ -521,6 +537,8 @@ Counts count_calls(const std::vector<std::string>& calls) {
             ++(asked == 1 ? c.lookaheads : c.pieces);
         } else if (name == "lseek" && fd == file_fd) {
             ++c.seeks;
+        } else if (name == "rt_sigaction" || name == "rt_sigprocmask") {
+            ++c.sigactions;
         } else {
             ++c.other;
         }
@@ -540,8 +558,8 @@ void syscall_check(const Options& o, std::vector<Program>& programs, const Workl
         auto& p = programs[k];
         const fs::path trace = p.dir / "trace";
         std::vector<std::string> argv = {o.strace, "-qq", "-s", "0", "-o", trace.string(), "-e",
-                                         "trace=openat,read,write,lseek,ftruncate,close,fstat,newfstatat,statx,"
-                                         "fsync,fdatasync"};
+                                         "trace=openat,flock,read,write,lseek,ftruncate,close,fstat,newfstatat,"
+                                         "statx,fsync,fdatasync,rt_sigaction,rt_sigprocmask,poll,ppoll,pread64"};
         argv.insert(argv.end(), p.argv.begin(), p.argv.end());
         const RunResult r = run(argv, p.dir, input, "/dev/null", "/dev/null", 1800);
         if (r.status != 0) {
@@ -554,10 +572,11 @@ void syscall_check(const Options& o, std::vector<Program>& programs, const Workl
     }
     fs::remove(floor.dir / "script");
     const Counts c = count_calls(calls[velmor_at]);
-    std::printf("  %-27s %9s %9s %9s %9s %9s %9s %9s %9s %6s\n", w.title.c_str(), count_text(calls[0].size()).c_str(),
-                count_text(c.file_writes).c_str(), count_text(c.out_writes).c_str(),
-                count_text(c.err_writes).c_str(), count_text(c.in_reads).c_str(), count_text(c.pieces).c_str(),
-                count_text(c.lookaheads).c_str(), count_text(c.seeks).c_str(), count_text(c.other).c_str());
+    std::printf("  %-27s %9s %9s %9s %9s %9s %9s %9s %9s %9s %6s\n", w.title.c_str(),
+                count_text(calls[0].size()).c_str(), count_text(c.file_writes).c_str(),
+                count_text(c.out_writes).c_str(), count_text(c.err_writes).c_str(), count_text(c.in_reads).c_str(),
+                count_text(c.pieces).c_str(), count_text(c.lookaheads).c_str(), count_text(c.seeks).c_str(),
+                count_text(c.sigactions).c_str(), count_text(c.other).c_str());
     for (std::size_t k : {static_cast<std::size_t>(floor_at), static_cast<std::size_t>(replay_at)}) {
         const auto& a = calls[velmor_at];
         const auto& b = calls[k];
@@ -793,10 +812,10 @@ int main(int argc, char** argv) {
     }
 
     if (!o.strace.empty()) {
-        std::printf("system calls (strace, separate runs, not timed; velmor's own calls from its open of /dev/tty"
-                    " on)\n");
-        std::printf("  %-27s %9s %9s %9s %9s %9s %9s %9s %9s %6s\n", "input", "calls", "file wr", "stdout wr",
-                    "stderr wr", "stdin rd", "file rd", "look-ahd", "lseek", "other");
+        std::printf("system calls (strace, separate runs, not timed; velmor's own calls from its first"
+                    " sigaction on; addresses left out)\n");
+        std::printf("  %-27s %9s %9s %9s %9s %9s %9s %9s %9s %9s %6s\n", "input", "calls", "file wr", "stdout wr",
+                    "stderr wr", "stdin rd", "file rd", "look-ahd", "lseek", "signals", "other");
         for (const auto& w : chosen) {
             Workload traced = w;
             traced.title = w.one_entry ? "one entry of " + size_text(w.traced) : count_text(w.traced) + " " + w.key;
@@ -804,8 +823,9 @@ int main(int argc, char** argv) {
             syscall_check(o, programs, traced, input);
             fs::remove(input);
         }
-        std::printf("  (calls: all of them, the open of velmor.txt too; other: the open of /dev/tty, the fstat of"
-                    " velmor.txt and of standard input, ftruncate, close)\n\n");
+        std::printf("  (calls: all of them, the open of velmor.txt too; signals: sigaction and sigprocmask, SIGXFSZ ignored and the guard"
+                    " of the capture; other: the open of /dev/tty, flock, the fstat of velmor.txt and of the"
+                    " standard streams, ftruncate, close)\n\n");
     } else {
         std::printf("system calls: not compared (strace missing; apt-get install strace)\n\n");
     }

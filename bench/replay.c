@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "guard.h"
 #include "script.h"
 
 enum { biggest = 1 << 16 };
@@ -34,6 +35,7 @@ static void play(uint32_t word) {
         exit(1);
     }
     switch (script_op_of(word)) {
+    case op_ignore_xfsz: guard_ignore_xfsz(); break;
     case op_open_console: console = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); break;
     case op_open_file: /* and the lock velmor takes right after the open */
         file = open("velmor.txt", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -42,6 +44,8 @@ static void play(uint32_t word) {
     case op_stat_file: fstat(file, &status); break;
     case op_stat_stream: fstat((int)size, &status); break;
     case op_truncate: (void)!ftruncate(file, 0); break;
+    case op_guard: guard_begin(file); break;
+    case op_end_guard: guard_end(); break;
     case op_read_input: (void)!read(0, bytes, size); break;
     case op_write_file: (void)!write(file, bytes, size); break;
     case op_seek_start: lseek(file, 0, SEEK_SET); break;

@@ -1,7 +1,7 @@
 /* The system-call script that `velmor_floor --record FILE` writes and
  * `velmor_replay FILE` plays back: one 32-bit word per call, in the order the
- * calls were made, with the operation in the top four bits and its size (the
- * bytes asked or written, or the bytes given back) in the low 28. A word
+ * calls were made, with the operation in the top five bits and its size (the
+ * bytes asked or written, or the bytes given back) in the low 27. A word
  * op_repeat repeats the word before it that many more times, so that ten
  * million equal writes take one word.
  */
@@ -11,11 +11,14 @@
 #include <stdint.h>
 
 enum script_op {
-    op_open_console = 1, /* open("/dev/tty"); closed at op_close_console when it opened */
+    op_ignore_xfsz = 1,  /* sigaction(SIGXFSZ, SIG_IGN) */
+    op_open_console,     /* open("/dev/tty"); closed at op_close_console when it opened */
     op_open_file,        /* open("velmor.txt", O_RDWR | O_CREAT | O_CLOEXEC) */
     op_stat_file,        /* fstat(file) */
     op_stat_stream,      /* fstat(size): standard input, output or error */
     op_truncate,         /* ftruncate(file, 0) */
+    op_guard,            /* guard_begin (guard.h): the ending signals asked, the handler installed */
+    op_end_guard,        /* guard_end: their old actions put back */
     op_read_input,       /* read(0, buffer, size) */
     op_write_file,       /* write(file, buffer, size) */
     op_seek_start,       /* lseek(file, 0, SEEK_SET) */
@@ -28,7 +31,7 @@ enum script_op {
     op_repeat            /* the previous word, size more times */
 };
 
-enum { script_size_bits = 28 };
+enum { script_size_bits = 27 };
 
 static inline uint32_t script_word(enum script_op op, uint32_t size) {
     return ((uint32_t)op << script_size_bits) | size;

@@ -7,6 +7,7 @@
 // system calls.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -35,15 +36,18 @@ std::vector<std::int32_t> random_numbers(std::size_t count) {
     return v;
 }
 
-// A file in memory: writes append, reads and seeks move a position.
+// A file in memory: writes append, reads and seeks move a position. It is
+// never held by another run and guards nothing (no signal reaches a
+// micro-benchmark).
 class MemoryFile final : public OsFile {
 public:
     explicit MemoryFile(std::string* bytes, bool keep_writes) : bytes_(bytes), keep_(keep_writes) {}
-    std::optional<OsError> open(const char*) override {
+    std::optional<OpenError> open(const char*) override {
         pos_ = 0;
         return std::nullopt;
     }
     bool is_same_file_as(StandardStream) override { return false; }
+    void guard(const std::atomic<std::uint64_t>*) override {}
     std::optional<OsError> empty() override {
         if (keep_) bytes_->clear();
         pos_ = 0;
@@ -178,12 +182,13 @@ BENCHMARK(RealText_Snprintf);
 // ---- read-back: translation and number reader over a stored file
 
 // The stored bytes read back through the stream and the number reader, once
-// per iteration.
+// per iteration. The stream is opened without emptying, so that it reads the
+// file to its end (an emptied one reads back only what it wrote itself).
 void read_back(benchmark::State& state, std::string& file_bytes) {
     std::int64_t sum = 0;
     for (auto _ : state) {
         NumberFile file(std::make_unique<MemoryFile>(&file_bytes, false));
-        file.open("memory");
+        file.open_unemptied("memory");
         file.rewind();
         NumberReader reader(file);
         for (NumberRead r = reader.next(); r.kind != NumberRead::Kind::end; r = reader.next()) {
@@ -248,7 +253,7 @@ void report_over(benchmark::State& state, std::string file_bytes, std::int64_t e
     NullSink sink;
     for (auto _ : state) {
         NumberFile file(std::make_unique<MemoryFile>(&file_bytes, false));
-        file.open("memory");
+        file.open_unemptied("memory");
         file.rewind();
         TextOutput output(sink);
         Diagnostics diag(sink);

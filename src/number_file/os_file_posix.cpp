@@ -65,30 +65,39 @@ extern "C" void cut_back_and_end(int signal_number) {
 }
 
 // The handlers of one guard, and the actions they replaced.
+//
+// Each handler is installed by the one call that also returns the action it
+// replaced, and that action is put back at once where it was not the
+// default: a third fewer calls than asking every signal first (on Linux 157 to 108;
+// figures in bench/README.md). The ending signals are blocked meanwhile, so
+// that one that comes then waits and meets the action in force once the
+// mask is restored: ignored stays ignored (putting SIG_IGN back discards
+// it), handled goes to its handler, and only a signal at its default
+// action ever reaches ours, as when every signal was asked first.
 class Guard {
 public:
-    Guard() {
-        sigemptyset(&handled_);
-        posix::for_each_ending_signal([&](int s) {
-            if (sigaction(s, nullptr, &previous_[s]) == 0 && (previous_[s].sa_flags & SA_SIGINFO) == 0 &&
-                previous_[s].sa_handler == SIG_DFL) {
-                taken_[s] = true;
-                sigaddset(&handled_, s);
-            }
-        });
-    }
-
     void install(int fd, const std::atomic<std::uint64_t>* whole_lines) {
         guarded_fd = fd;
         guarded_whole = whole_lines;
+        sigset_t ending;
+        sigemptyset(&ending);
+        posix::for_each_ending_signal([&](int s) { sigaddset(&ending, s); });
+        sigset_t before;
+        sigprocmask(SIG_BLOCK, &ending, &before);
         struct sigaction action {};
         action.sa_handler = cut_back_and_end;
-        action.sa_mask = handled_;  // no two handlers interleave
-        for (int s = 1; s < NSIG; ++s) {
-            if (taken_[s]) {
-                sigaction(s, &action, nullptr);
+        action.sa_mask = ending;  // no two handlers interleave
+        posix::for_each_ending_signal([&](int s) {
+            if (sigaction(s, &action, &previous_[s]) != 0) {
+                return;
             }
-        }
+            if ((previous_[s].sa_flags & SA_SIGINFO) == 0 && previous_[s].sa_handler == SIG_DFL) {
+                taken_[s] = true;
+            } else {
+                sigaction(s, &previous_[s], nullptr);
+            }
+        });
+        sigprocmask(SIG_SETMASK, &before, nullptr);
     }
 
     void remove() const {
@@ -102,7 +111,6 @@ public:
 private:
     struct sigaction previous_[NSIG] = {};
     bool taken_[NSIG] = {};
-    sigset_t handled_;
 };
 
 class PosixFile final : public OsFile {

@@ -21,7 +21,6 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 namespace velmor {
 
@@ -164,10 +163,14 @@ char* format_integer(char* out, std::int32_t n) {
         *out++ = '-';
         u = 0U - u;
     }
-    static constexpr std::uint32_t powers[] = {10U,      100U,      1000U,      10000U,     100000U,
-                                               1000000U, 10000000U, 100000000U, 1000000000U};
-    const int length = 1 + static_cast<int>(std::count_if(std::begin(powers), std::end(powers),
-                                                           [u](std::uint32_t power) { return u >= power; }));
+    // The length from u's bit width k: t = k * 1233 >> 12 (floor(k log10 2)
+    // for k up to 32) is the length or one less, and one comparison with
+    // 10^t decides. A count over the nine powers became a loop when the
+    // program grew, 27 instructions a line more (callgrind; bench/README.md).
+    static constexpr std::uint32_t powers[] = {1U,       10U,       100U,       1000U,       10000U,
+                                               100000U,  1000000U,  10000000U,  100000000U,  1000000000U};
+    const int below = static_cast<int>((static_cast<unsigned>(std::bit_width(u | 1U)) * 1233U) >> 12);
+    const int length = below + ((u | 1U) >= powers[below] ? 1 : 0);
     char* p = out + length;
     while (u >= 100) {
         p -= 2;

@@ -253,5 +253,36 @@ TEST(Injection, EndingSignalBetweenThePiecesOfALongEntryLeavesWholeLines) {
     }
 }
 
+TEST(Injection, IgnoredSignalBetweenThePiecesOfALongEntryStaysIgnored) {
+    if (const char* reason = skip_reason()) {
+        GTEST_SKIP() << reason;
+    }
+    // The guard of the capture takes only the signals at their default
+    // action: one the parent ignores (SIGPIPE here, SIGHUP under nohup), and
+    // SIGXFSZ, which the program ignores itself, still do nothing when they
+    // come between the pieces of a long entry, and the run goes on whole.
+    const std::string entry(5000, '8');
+    for (const int signal_number : {SIGPIPE, SIGXFSZ}) {
+        const char* const name = strsignal(signal_number);
+        TempDir dir;
+        Options options{.input = "1\n" + entry + "\n2\n", .ignore_sigpipe = signal_number == SIGPIPE};
+        options.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", (dir / "velmor.txt").string(),
+                           "-e", "trace=write", "-e", "inject=write:delay_exit=1000000:when=2"};
+        Process process(dir, options);
+        process.send(options.input);
+        process.close_input();
+        ASSERT_TRUE(eventually([&] { return dir.read("velmor.txt").size() == 3 + 4096; })) << name;
+        const pid_t velmor = child_of(process.pid());
+        ASSERT_GT(velmor, 0) << name;
+        kill(velmor, signal_number);
+        const Result r = process.wait();
+        EXPECT_TRUE(r.exited && r.status == 0) << name << ": " << describe(r);
+        const std::string file = dir.read("velmor.txt");
+        EXPECT_EQ(file.size(), 3 + entry.size() + 2 + 3) << name;
+        EXPECT_TRUE(file == "1\r\n" + entry + "\r\n2\r\n") << name;
+        EXPECT_EQ(r.out, "1  0.2\r\n2  0.4\r\n") << name;
+    }
+}
+
 }  // namespace
 }  // namespace velmor::e2e

@@ -10,6 +10,13 @@
 # entry, no fsync of the file, and the check that no standard stream is the
 # file itself done once, before the file is emptied: one fstat of the file
 # and one each of standard input, output and error, then one ftruncate.
+# The guard of the capture: after the emptying and before standard input is
+# read, each ending signal gets the handler by the one sigaction call that
+# also returns its old action (none is only asked), and where that was not
+# the default it is put back at once (SIGXFSZ, which the program ignores);
+# after the last write of the file and before the rewind each signal taken
+# gets its default action back, once. SIGINT and SIGTERM are among those
+# taken.
 #
 # usage: syscall_contract.sh VELMOR [STRACE]   (exit 77: skipped)
 set -euo pipefail
@@ -50,7 +57,8 @@ check() {
   local status=0
   ( ulimit -f 65536
     exec setsid -w timeout 60 "$strace" -qq -s 0 -o trace \
-      -e trace=openat,flock,read,write,lseek,fstat,newfstatat,statx,ftruncate,fsync,fdatasync,close "$velmor"
+      -e trace=openat,flock,read,write,lseek,fstat,newfstatat,statx,ftruncate,fsync,fdatasync,close,rt_sigaction \
+      "$velmor"
   ) <"$input" >out 2>err || status=$?
   local size; size=$(cat velmor.txt 2>/dev/null | wc -c)
 
@@ -77,6 +85,20 @@ check() {
         locks++
         if (a[2] !~ /^LOCK_EX\|LOCK_NB\)/ || result != 0 || file_stats + truncates > 0) bad_locks++
       }
+      if (name == "rt_sigaction" && file != "") {
+        sig = a[1]
+        if (emptied && !input_read) {
+          if (a[2] == "NULL") only_asked++
+          else if (++setup_calls[sig] == 1 && a[2] ~ /^\{sa_handler=SIG_(DFL|IGN)/) bad_installs++
+          else if (setup_calls[sig] > 2) bad_installs++
+        } else if (input_read && !rewound) {
+          end_calls[sig]++; guard_ended = 1
+          if (a[2] !~ /^\{sa_handler=SIG_DFL/) bad_ends++
+        } else stray_sigactions++
+      }
+      if (name == "read" && fd == 0) input_read = 1
+      if (name == "lseek" && fd == file && a[2] == "0") rewound = 1
+      if (name == "write" && fd == file && guard_ended) unguarded_writes++
       if (name == "write" && fd == file) file_writes++
       if (name == "write" && fd == 1) out_writes++
       if (name == "write" && fd == 2) err_writes++
@@ -100,16 +122,24 @@ check() {
     }
     END {
       if (one_byte && one_byte_left == 1) pieces++
-      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
+      for (sig in setup_calls) {
+        if (setup_calls[sig] == 1) { taken++; if (end_calls[sig] != 1) bad_ends++ }
+        else if (sig in end_calls) bad_ends++
+      }
+      for (sig in end_calls) if (!(sig in setup_calls)) bad_ends++
+      guard_problems = only_asked + bad_installs + bad_ends + stray_sigactions + unguarded_writes
+      if (setup_calls["SIGINT"] != 1 || setup_calls["SIGTERM"] != 1) guard_problems++
+      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
         odd_stdin_reads, pieces, lookaheads, odd_file_reads, bad_lookahead, seeks, file_stats, stream_stats[0],
-        stream_stats[1], stream_stats[2], stats_before_empty, truncates, early_writes, syncs, locks, bad_locks, past_end
+        stream_stats[1], stream_stats[2], stats_before_empty, truncates, early_writes, syncs, locks, bad_locks, past_end,
+        taken, guard_problems
     }' trace)"
   local file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks
   local file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs
-  local locks bad_locks past_end
+  local locks bad_locks past_end taken guard_problems
   read -r file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks \
     file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs \
-    locks bad_locks past_end <<<"$counts"
+    locks bad_locks past_end taken guard_problems <<<"$counts"
 
   local problems=()
   [ "$status" = 0 ] || problems+=("exit status $status")
@@ -133,6 +163,7 @@ check() {
   [ "$stats_before_empty" = 4 ] || problems+=("the same-file check does not come before the emptying")
   [ "$truncates" = 1 ] || problems+=("$truncates ftruncate calls on velmor.txt, expected 1 (the emptying)")
   [ "$early_writes" = 0 ] || problems+=("$early_writes writes of velmor.txt before it was emptied")
+  [ "$guard_problems" = 0 ] || problems+=("the guard's sigaction calls are not one per signal at the start (two where the old action is put back), one to put each back after the capture, SIGINT and SIGTERM taken")
   if [ "$exact" = yes ]; then
     # Every piece with data, and no read that meets the end.
     local expected_pieces=$(( (size + 4095) / 4096 ))
@@ -142,7 +173,7 @@ check() {
 
   if [ "${#problems[@]}" -eq 0 ]; then
     echo "ok      $name: $file_writes file writes, $out_writes output writes, $err_writes warnings," \
-         "$pieces pieces read, $lookaheads look-aheads, $seeks lseeks"
+         "$pieces pieces read, $lookaheads look-aheads, $seeks lseeks, $taken signals guarded"
   else
     failed=1
     echo "FAILED  $name:"
