@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "harness.hpp"
@@ -221,32 +222,43 @@ pid_t child_of(pid_t parent) {
     return static_cast<pid_t>(child);
 }
 
+// Runs "1", a 5000-byte entry and "2". The long entry leaves in two writes
+// (the file's second and third): strace holds the program for `hold_us`
+// microseconds after the first, with 4096 bytes of the line in the file,
+// and the signal comes then. Empty when the run never got there.
+std::optional<Result> signal_between_the_pieces(const TempDir& dir, const std::string& entry, int signal_number,
+                                                const char* hold_us, bool ignore_sigpipe) {
+    Options options{.input = "1\n" + entry + "\n2\n", .ignore_sigpipe = ignore_sigpipe};
+    options.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", (dir / "velmor.txt").string(),
+                       "-e", "trace=write", "-e", std::string("inject=write:delay_exit=") + hold_us + ":when=2"};
+    Process process(dir, options);
+    process.send(options.input);
+    process.close_input();
+    const pid_t velmor = eventually([&] { return dir.read("velmor.txt").size() == 3 + 4096; })
+                             ? child_of(process.pid())
+                             : 0;
+    if (velmor <= 0) {
+        process.wait();
+        return std::nullopt;
+    }
+    kill(velmor, signal_number);
+    return process.wait();
+}
+
 TEST(Injection, EndingSignalBetweenThePiecesOfALongEntryLeavesWholeLines) {
     if (const char* reason = skip_reason()) {
         GTEST_SKIP() << reason;
     }
-    // The 5000-byte entry leaves in two writes (the file's second and
-    // third): strace holds the program for seconds after the first, with
-    // 4096 bytes of the line in the file, and the signal comes then. The
-    // part line is cut off again, and the run ends by the signal itself, so
-    // that the shell reports it as usual.
+    // The part line is cut off again, and the run ends by the signal
+    // itself, so that the shell reports it as usual.
     const std::string entry(5000, '8');
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1}) {
         const char* const name = strsignal(signal_number);
         TempDir dir;
-        Options options{.input = "1\n" + entry + "\n2\n"};
-        options.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", (dir / "velmor.txt").string(),
-                           "-e", "trace=write", "-e", "inject=write:delay_exit=2000000:when=2"};
-        Process process(dir, options);
-        process.send(options.input);
-        process.close_input();
-        ASSERT_TRUE(eventually([&] { return dir.read("velmor.txt").size() == 3 + 4096; })) << name;
-        const pid_t velmor = child_of(process.pid());
-        ASSERT_GT(velmor, 0) << name;
-        kill(velmor, signal_number);
-        const Result r = process.wait();
-        EXPECT_FALSE(r.exited) << name << ": " << describe(r);
-        EXPECT_EQ(r.signal, signal_number) << name << ": " << describe(r);
+        const auto r = signal_between_the_pieces(dir, entry, signal_number, "2000000", false);
+        ASSERT_TRUE(r.has_value()) << name << ": the first piece never reached the file";
+        EXPECT_FALSE(r->exited) << name << ": " << describe(*r);
+        EXPECT_EQ(r->signal, signal_number) << name << ": " << describe(*r);
         const std::string file = dir.read("velmor.txt");
         EXPECT_EQ(file.size(), 3U) << name;
         EXPECT_TRUE(file == "1\r\n") << name;
@@ -265,22 +277,13 @@ TEST(Injection, IgnoredSignalBetweenThePiecesOfALongEntryStaysIgnored) {
     for (const int signal_number : {SIGPIPE, SIGXFSZ}) {
         const char* const name = strsignal(signal_number);
         TempDir dir;
-        Options options{.input = "1\n" + entry + "\n2\n", .ignore_sigpipe = signal_number == SIGPIPE};
-        options.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", (dir / "velmor.txt").string(),
-                           "-e", "trace=write", "-e", "inject=write:delay_exit=1000000:when=2"};
-        Process process(dir, options);
-        process.send(options.input);
-        process.close_input();
-        ASSERT_TRUE(eventually([&] { return dir.read("velmor.txt").size() == 3 + 4096; })) << name;
-        const pid_t velmor = child_of(process.pid());
-        ASSERT_GT(velmor, 0) << name;
-        kill(velmor, signal_number);
-        const Result r = process.wait();
-        EXPECT_TRUE(r.exited && r.status == 0) << name << ": " << describe(r);
+        const auto r = signal_between_the_pieces(dir, entry, signal_number, "1000000", signal_number == SIGPIPE);
+        ASSERT_TRUE(r.has_value()) << name << ": the first piece never reached the file";
+        EXPECT_TRUE(r->exited && r->status == 0) << name << ": " << describe(*r);
         const std::string file = dir.read("velmor.txt");
         EXPECT_EQ(file.size(), 3 + entry.size() + 2 + 3) << name;
         EXPECT_TRUE(file == "1\r\n" + entry + "\r\n2\r\n") << name;
-        EXPECT_EQ(r.out, "1  0.2\r\n2  0.4\r\n") << name;
+        EXPECT_EQ(r->out, "1  0.2\r\n2  0.4\r\n") << name;
     }
 }
 
