@@ -28,8 +28,7 @@ public:
     // or stream. Called after each step that can fail, so that the message
     // comes as soon as the failure happens, and once.
     // (The number file's is asked after every stored entry: inline, the
-    // usual answer costs no call; about 20 instructions an entry, measured
-    // with callgrind.)
+    // usual answer costs no call; figures in bench/README.md.)
     void report_failure(NumberFile& file, std::string_view file_name) {
         if (const auto failure = file.take_error()) {
             report_file_failure(*failure, file_name);

@@ -29,10 +29,10 @@ inline constexpr std::array<bool, 256> whitespace_table = [] {
 // below 0x21 holds no whitespace and is passed whole; the test
 // (w - 0x21..21) & ~w & 0x80..80 is non-zero exactly when some byte is below
 // 0x21 (exact for a bound of at most 0x80; a byte of 0x80 or more clears its
-// own top bit through ~w). A word that has one is looked at byte by byte. On
-// a long entry this took the capture's scan from 3.5 instructions a byte to
-// 0.6 (callgrind, bench/run's one-entry workload); on short entries the
-// byte loop does the work as before.
+// own top bit through ~w). A word that has one is looked at byte by byte.
+// On a long entry this cut the capture's scan several times over (figures
+// in bench/README.md); on short entries the byte loop does the work as
+// before.
 inline std::uint64_t below_0x21(const unsigned char* bytes) {
     constexpr std::uint64_t ones = 0x0101010101010101;
     constexpr std::uint64_t tops = 0x8080808080808080;

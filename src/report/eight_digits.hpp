@@ -14,9 +14,8 @@ namespace velmor {
 // is a digit when its high nibble is 3 and adding 6 leaves it 3 (a byte that
 // could carry into the next is rejected by the first test). The value comes
 // from three multiplications that join digits pairwise, then pairs, then
-// quads. Digit by digit, with the limit test, the run of a random 32-bit
-// number was about 130 instructions; this is a fifth of that for the first
-// eight (callgrind, bench/run numbers). Its test holds it against the digit
+// quads. Digit by digit, with the limit test, the digits of a random 32-bit
+// number cost several times as much (figures in bench/README.md). Its test holds it against the digit
 // by digit value on all 10^8 runs of eight digits and against every
 // non-digit byte in every place; the number reader's table test holds every
 // run length at every offset.

@@ -37,8 +37,8 @@ constexpr char digit_pairs[] =
 
 // Copies of a fixed length, as a move or two: std::memcpy into a buffer
 // the caller sized is a call to __memcpy_chk under _FORTIFY_SOURCE=3,
-// which release builds are hardened with (about 130 instructions a report
-// line, measured with callgrind); std::copy_n is not checked that way.
+// which release builds are hardened with, a large part of a report line's
+// cost (figures in bench/README.md); std::copy_n is not checked that way.
 template <std::size_t count>
 void copy_fixed(char* out, const char* from) {
     std::copy_n(from, count, out);
@@ -153,9 +153,8 @@ char* format_real(char* out, float value) {
 namespace {
 
 // The integer text, written from its last digit once its length is known,
-// two digits at a time. std::to_chars was about 105 instructions a line
-// (callgrind, bench/run numbers), a tenth of a stored number's cost; this
-// is about half, and the exhaustive check holds every line of all 2^32
+// two digits at a time. std::to_chars took about twice as long, a tenth of
+// a stored number's cost (figures in bench/README.md), and the exhaustive check holds every line of all 2^32
 // inputs against printf's.
 char* format_integer(char* out, std::int32_t n) {
     std::uint32_t u = static_cast<std::uint32_t>(n);
@@ -166,7 +165,7 @@ char* format_integer(char* out, std::int32_t n) {
     // The length from u's bit width k: t = k * 1233 >> 12 (floor(k log10 2)
     // for k up to 32) is the length or one less, and one comparison with
     // 10^t decides. A count over the nine powers became a loop when the
-    // program grew, 27 instructions a line more (callgrind; bench/README.md).
+    // program grew (figures in bench/README.md).
     static constexpr std::uint32_t powers[] = {1U,       10U,       100U,       1000U,       10000U,
                                                100000U,  1000000U,  10000000U,  100000000U,  1000000000U};
     const int below = static_cast<int>((static_cast<unsigned>(std::bit_width(u | 1U)) * 1233U) >> 12);

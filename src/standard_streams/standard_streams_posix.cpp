@@ -25,8 +25,7 @@ bool would_block(const IoResult& result) {
 // waiting with poll(2) for `events` in between; `first` is what the first
 // call came to. Readiness, a hang-up or an error: each makes the next call
 // say so. Out of line: the call that did not block, nearly every one, costs
-// no more than the call itself (a report line's write, about 40
-// instructions less; callgrind, bench/README.md).
+// no more than the call itself (figures in bench/README.md).
 template <typename Call>
 [[gnu::noinline]] IoResult waiting_out_blocks(IoResult first, int fd, short events, Call call) {
     for (IoResult result = first;; result = call()) {

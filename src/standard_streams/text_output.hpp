@@ -23,8 +23,7 @@ public:
     void write(std::string_view text);
     // `text`, which holds no line feed, and a line end: what write(text +
     // "\n") does, without the search for line feeds (a report line is one
-    // such call; the search was about 30 instructions of it, measured with
-    // callgrind).
+    // such call; figures in bench/README.md).
     void write_line(std::string_view text);
     void flush();
 
