@@ -161,6 +161,17 @@ TEST(EntryExtraction, EntryCutByEndOfInputSetsOnlyEndOfFile) {
     EXPECT_FALSE(input.fail());
 }
 
+TEST(EntryExtraction, EntryCutByAFailedReadIsNoEntry) {
+    // As when the input ends before an entry: no entry, and both flags.
+    StringSource source("42");
+    source.fail_at_end();
+    TextInput input(source);
+    EntryBuffer entry;
+    EXPECT_FALSE(extract_entry(input, entry));
+    EXPECT_TRUE(input.eof());
+    EXPECT_TRUE(input.fail());
+}
+
 TEST(EntryExtraction, WhitespaceScanFindsTheFirstSeparatorByteByByte) {
     // Every byte value at every place of runs of every length up to nine
     // words (past a four-word step and the words around it), among bytes on
