@@ -2,6 +2,7 @@
 #include "capture.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "whitespace.hpp"
 
@@ -13,23 +14,41 @@ constexpr auto not_whitespace = [](unsigned char byte) { return !whitespace_tabl
 
 }  // namespace
 
-bool extract_entry(TextInput& input, EntryBuffer& entry) {
+std::optional<std::string_view> extract_entry(TextInput& input, EntryBuffer& entry) {
+    std::span<const unsigned char> bytes;
     for (;;) {
-        const auto bytes = input.available();
+        bytes = input.available();
         if (bytes.empty()) {
             input.set_eof();
             input.set_fail();
-            return false;
+            return std::nullopt;
         }
         const auto start = std::find_if(bytes.begin(), bytes.end(), not_whitespace);
         input.consume(static_cast<std::size_t>(start - bytes.begin()));
         if (start != bytes.end()) {
+            bytes = bytes.subspan(static_cast<std::size_t>(start - bytes.begin()));
             break;
         }
     }
-    entry.clear();
+    // An entry that ends inside the block it starts in, nearly every one, is
+    // handed over where it lies: the copy into the entry buffer was a good
+    // part of a short entry's capture (figures in bench/README.md). Its
+    // separator stays in the block, so the block stays until the next
+    // extraction.
+    {
+        const unsigned char* const end = bytes.data() + bytes.size();
+        const unsigned char* const stop = find_whitespace(bytes.data(), end);
+        const auto size = static_cast<std::size_t>(stop - bytes.data());
+        if (stop != end) {
+            input.consume(size);
+            return std::string_view(reinterpret_cast<const char*>(bytes.data()), size);
+        }
+        entry.clear();
+        entry.append(bytes.data(), size);
+        input.consume(size);
+    }
     for (;;) {
-        const auto bytes = input.available();
+        bytes = input.available();
         if (bytes.empty()) {
             input.set_eof();
             // A read that failed after the entry's first bytes says nothing
@@ -37,9 +56,9 @@ bool extract_entry(TextInput& input, EntryBuffer& entry) {
             // an entry. Only the end of input ends an entry.
             if (input.read_failed()) {
                 input.set_fail();
-                return false;
+                return std::nullopt;
             }
-            return true;
+            return entry.view();
         }
         const unsigned char* const end = bytes.data() + bytes.size();
         const unsigned char* const stop = find_whitespace(bytes.data(), end);
@@ -47,7 +66,7 @@ bool extract_entry(TextInput& input, EntryBuffer& entry) {
         input.consume(static_cast<std::size_t>(stop - bytes.data()));
         if (stop != end) {
             // The separator stays in the input; the next extraction skips it.
-            return true;
+            return entry.view();
         }
     }
 }
@@ -57,11 +76,12 @@ void capture(TextInput& input, NumberFile& file, EntryBuffer& entry, Diagnostics
     while (!input.eof()) {
         // An entry ended by the end of input is stored too: nothing typed is
         // lost, even without a final line end.
-        if (!extract_entry(input, entry)) {
+        const std::optional<std::string_view> text = extract_entry(input, entry);
+        if (!text) {
             continue;
         }
-        file.store_entry_text(entry.view());
-        file.end_line();
+        // An entry never holds a line feed: it ends at the first whitespace.
+        file.store_line(*text);
         diag.report_failure(file, file_name);
     }
 }

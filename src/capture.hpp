@@ -3,6 +3,7 @@
 // system before the next entry is read.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "standard_streams/text_input.hpp"
@@ -12,13 +13,15 @@
 
 namespace velmor {
 
-// Reads the next entry into `entry`. Returns false when the input ended
-// before any byte of an entry (then `entry` is left as it was), or when a
-// failed read cut the entry off (then `entry` holds its first part, to be
-// dropped); either way the input carries its end-of-file and failure flags.
-// An entry cut off by the end of input is returned (true) with the
+// Reads the next entry. It is returned where it lies: in the input's block
+// when it ends there, otherwise gathered in `entry`; either way the text
+// stays valid until the next extraction. Returns nothing when the input
+// ended before any byte of an entry (then `entry` is left as it was), or
+// when a failed read cut the entry off (then `entry` holds its first part,
+// to be dropped); either way the input carries its end-of-file and failure
+// flags. An entry cut off by the end of input is returned with the
 // end-of-file flag set.
-bool extract_entry(TextInput& input, EntryBuffer& entry);
+std::optional<std::string_view> extract_entry(TextInput& input, EntryBuffer& entry);
 
 // Stores every entry until the end of input, whatever the state of the
 // number file; the first failure of the file is reported through `diag`

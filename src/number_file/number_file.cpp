@@ -220,6 +220,10 @@ void NumberFile::end_line() {
         bad_ = true;
         return;
     }
+    place_line_end();
+}
+
+void NumberFile::place_line_end() {
     // The line end is placed as stored, CR LF, without a pass of the
     // translation: it is the one line feed of nearly every write-out. At most
     // buffer_size_ - 1 characters wait, so it always fits, and whether it is
@@ -232,6 +236,23 @@ void NumberFile::end_line() {
         return;
     }
     whole_lines_.store(written_, std::memory_order_release);
+}
+
+// The capture's one call per entry. A text that leaves room for its line end
+// goes in one copy: it would fill no buffer on the way, and with no line
+// feed in it the translation only copies (figures in bench/README.md).
+void NumberFile::store_line(std::string_view text) {
+    if (mode_ == Mode::writing && !any_flag() && text.size() < buffer_size_ - out_chars_) {
+        if (!text.empty()) {
+            std::memcpy(out_.get() + out_len_, text.data(), text.size());
+        }
+        out_len_ += text.size();
+        out_chars_ += text.size();
+        place_line_end();
+        return;
+    }
+    store_entry_text(text);
+    end_line();
 }
 
 void NumberFile::rewind() {

@@ -30,6 +30,7 @@
 //                    Writing  Writing  -     a write-out each time the
 //                                            buffer fills
 //                    others   same     fail  nothing
+//   store_line       as store_entry_text, then end_line
 //   end_line         flagged  same     bad   nothing
 //                    Idle     Writing  -     (obtains the buffers) as Writing
 //                    Writing  Writing  -     a write-out of all pending, the
@@ -151,6 +152,10 @@ public:
     void end_guard();
     void store_entry_text(std::string_view text);
     void end_line();
+    // store_entry_text(text) then end_line(), for a text that holds no line
+    // feed: the same bytes, calls, flags and failures, with one copy and no
+    // translation when the line fits the buffer.
+    void store_line(std::string_view text);
     void rewind();
     void close();
 
@@ -190,6 +195,8 @@ private:
     // then setting its own flag; otherwise the stream is Writing.
     bool begin_output();
     bool append(const unsigned char* data, std::size_t size);
+    // end_line's part after begin_output.
+    void place_line_end();
     bool write_out();
     void fail_write_out(OsError why);
     // Fills the input buffer anew; false at the end of data.

@@ -145,7 +145,7 @@ TEST(EntryExtraction, LeavesTheEntryAloneWhenInputEndsFirst) {
     EntryBuffer entry;
     const unsigned char before[] = {'b', 'e', 'f', 'o', 'r', 'e'};
     entry.append(before, sizeof before);
-    EXPECT_FALSE(extract_entry(input, entry));
+    EXPECT_EQ(extract_entry(input, entry), std::nullopt);
     EXPECT_EQ(entry.view(), "before");
     EXPECT_TRUE(input.eof());
     EXPECT_TRUE(input.fail());
@@ -155,8 +155,7 @@ TEST(EntryExtraction, EntryCutByEndOfInputSetsOnlyEndOfFile) {
     StringSource source("42");
     TextInput input(source);
     EntryBuffer entry;
-    EXPECT_TRUE(extract_entry(input, entry));
-    EXPECT_EQ(entry.view(), "42");
+    EXPECT_EQ(extract_entry(input, entry), "42");
     EXPECT_TRUE(input.eof());
     EXPECT_FALSE(input.fail());
 }
@@ -167,7 +166,7 @@ TEST(EntryExtraction, EntryCutByAFailedReadIsNoEntry) {
     source.fail_at_end();
     TextInput input(source);
     EntryBuffer entry;
-    EXPECT_FALSE(extract_entry(input, entry));
+    EXPECT_EQ(extract_entry(input, entry), std::nullopt);
     EXPECT_TRUE(input.eof());
     EXPECT_TRUE(input.fail());
 }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,70 @@ TEST(NumberFileWrite, FailedWriteInsideStoreEntryTextSetsTheFailureFlag) {
     EXPECT_FALSE(f.file.bad());
     EXPECT_EQ(f.file.mode(), NumberFile::Mode::error);
     EXPECT_EQ(f.file.take_error()->why.code, ENOSPC);
+}
+
+TEST(NumberFileWrite, StoreLineIsStoreEntryTextThenEndLine) {
+    // The capture's one call per entry against the two it stands for, on the
+    // same file faults and buffer sizes: the same bytes, calls, cuts, flags,
+    // mode, guard and kept failure after each line, whether the line fits
+    // the buffer with its line end or not.
+    const std::vector<std::string> entries = {"150", "7", std::string(4094, 'w'), std::string(4095, 'x'),
+                                              std::string(4096, 'y'), "", std::string(5000, 'z'), "8"};
+    const struct {
+        const char* name;
+        std::function<IoResult(int, std::size_t)> plan;
+    } plans[] = {
+        {"takes all", nullptr},
+        {"three bytes a call", [](int, std::size_t n) { return IoResult::done(std::min<std::size_t>(n, 3)); }},
+        {"fails at call 1", [](int call, std::size_t n) { return call == 1 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(n); }},
+        {"fails at call 3", [](int call, std::size_t n) { return call == 3 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(n); }},
+        {"fails at call 5", [](int call, std::size_t n) { return call == 5 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(std::min<std::size_t>(n, 4000)); }},
+        {"takes nothing from call 4", [](int call, std::size_t n) { return IoResult::done(call >= 4 ? 0 : n); }},
+    };
+    for (const auto& plan : plans) {
+        for (const std::size_t buffer : {std::size_t{4}, NumberFile::default_buffer_size}) {
+            for (const int opening : {0, 1, 2}) {  // opened, never opened, read from first
+                Fixture two(buffer);
+                Fixture one(buffer);
+                for (Fixture* f : {&two, &one}) {
+                    f->state->write_plan = plan.plan;
+                    if (opening != 1) {
+                        f->file.open("velmor.txt");
+                        f->file.guard_lines();
+                    }
+                    if (opening == 2) {
+                        f->file.rewind();
+                        f->file.available();
+                    }
+                }
+                for (std::size_t i = 0; i < entries.size(); ++i) {
+                    two.file.store_entry_text(entries[i]);
+                    two.file.end_line();
+                    one.file.store_line(entries[i]);
+                    const std::string name = std::string(plan.name) + ", buffer " + std::to_string(buffer) +
+                                             ", opening " + std::to_string(opening) + ", entry " + std::to_string(i);
+                    ASSERT_EQ(one.state->bytes, two.state->bytes) << name;
+                    EXPECT_EQ(one.state->write_sizes, two.state->write_sizes) << name;
+                    EXPECT_EQ(one.state->cuts, two.state->cuts) << name;
+                    EXPECT_EQ(one.file.eof(), two.file.eof()) << name;
+                    EXPECT_EQ(one.file.fail(), two.file.fail()) << name;
+                    EXPECT_EQ(one.file.bad(), two.file.bad()) << name;
+                    EXPECT_EQ(one.file.mode(), two.file.mode()) << name;
+                    if (two.state->guarded != nullptr) {
+                        ASSERT_NE(one.state->guarded, nullptr) << name;
+                        EXPECT_EQ(one.state->guarded->load(), two.state->guarded->load()) << name;
+                    }
+                }
+                const auto error_two = two.file.take_error();
+                const auto error_one = one.file.take_error();
+                ASSERT_EQ(error_one.has_value(), error_two.has_value()) << plan.name;
+                if (error_two) {
+                    EXPECT_EQ(error_one->step, error_two->step) << plan.name;
+                    EXPECT_EQ(error_one->why.code, error_two->why.code) << plan.name;
+                }
+            }
+        }
+    }
 }
 
 TEST(NumberFileFlags, EveryOperationOnAStreamWhoseOpenFailed) {
