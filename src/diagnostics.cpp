@@ -1,6 +1,7 @@
 // The diagnostics sink; see diagnostics.hpp.
 #include "diagnostics.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -39,31 +40,48 @@ std::string cannot(std::string_view step, std::string_view what) {
 
 }  // namespace
 
-void Diagnostics::emit(std::string_view what, std::string_view why) {
-    // Laid out in one pass into the reused string (the fixed pieces are
-    // copies of known size, which compile to a store): appending piece by
-    // piece cost a large part of each warning (callgrind, on a file of short
-    // words; figures in bench/README.md).
-    static constexpr std::string_view prefix = "velmor: ";
-    static constexpr std::string_view separator = ": ";
-    // The string only grows, so that it is not filled anew for each line.
-    const std::string_view line_end = message_line_end();
-    const std::size_t size = prefix.size() + what.size() + separator.size() + why.size() + line_end.size();
+namespace {
+
+constexpr std::string_view prefix = "velmor: ";
+
+}  // namespace
+
+// The line is laid out in one pass into the reused string, the fixed pieces
+// placed by copies of known size: appending piece by piece cost a large part
+// of each warning (callgrind, on a file of short words; figures in
+// bench/README.md). The string only grows, so that it is not filled anew for
+// each line.
+char* Diagnostics::message_body(std::size_t most) {
+    const std::size_t size = prefix.size() + most + message_line_end().size();
     if (line_.size() < size) {
         line_.resize(size);
     }
-    char* p = line_.data();
+    char* const p = line_.data();
     std::memcpy(p, prefix.data(), prefix.size());
-    p += prefix.size();
+    return p + prefix.size();
+}
+
+void Diagnostics::send(const char* body, char* body_end) {
+    // One or two bytes: a loop, where memcpy of a length it cannot see is a
+    // library call.
+    const std::string_view line_end = message_line_end();
+    std::copy(line_end.begin(), line_end.end(), body_end);
+    const auto size = static_cast<std::size_t>(body_end - body) + prefix.size() + line_end.size();
+    // Nothing more can be done when standard error itself fails.
+    write_all(sink_, reinterpret_cast<const unsigned char*>(body - prefix.size()), size);
+}
+
+void Diagnostics::emit(std::string_view what, std::string_view why) {
+    static constexpr std::string_view separator = ": ";
+    char* const body = message_body(what.size() + separator.size() + why.size());
+    char* p = body;
     std::memcpy(p, what.data(), what.size());
     p += what.size();
     std::memcpy(p, separator.data(), separator.size());
     p += separator.size();
     std::memcpy(p, why.data(), why.size());
     p += why.size();
-    std::memcpy(p, line_end.data(), line_end.size());
-    // Nothing more can be done when standard error itself fails.
-    write_all(sink_, reinterpret_cast<const unsigned char*>(line_.data()), size);
+    send(body, p);
 }
 
 void Diagnostics::error(std::string_view step, std::string_view what, OsError why) {

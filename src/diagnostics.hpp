@@ -6,6 +6,7 @@
 // status; warnings do not.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -40,12 +41,26 @@ public:
     void error(std::string_view what, std::string_view why);
     // A remark about the data that changes nothing in the outcome.
     void warning(std::string_view what, std::string_view why);
+    // The same, with "<what>: <why>" laid out by the caller straight into
+    // the message line, for the warnings that can come once per stored
+    // entry: `lay_out(at)` writes at most `most` bytes at `at` and returns
+    // their end (figures in bench/README.md).
+    template <typename LayOut>
+    void warning_in_place(std::size_t most, LayOut lay_out) {
+        char* const body = message_body(most);
+        send(body, lay_out(body));
+    }
 
     bool failed() const { return failed_; }
 
 private:
     void report_file_failure(const NumberFile::Failure& failure, std::string_view file_name);
     void emit(std::string_view what, std::string_view why);
+    // The line with "velmor: " placed and room for a body of `most` bytes
+    // and the line end; returns where the body goes.
+    char* message_body(std::size_t most);
+    // Ends the line after the body [body, body_end) and writes it.
+    void send(const char* body, char* body_end);
     // The operating system failed `step` (a verb such as "write") on `what`.
     void error(std::string_view step, std::string_view what, OsError why);
 

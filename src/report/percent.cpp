@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "report/decimal.hpp"
+
 namespace velmor {
 
 float twenty_percent(std::int32_t n) {
@@ -29,22 +31,6 @@ float twenty_percent(std::int32_t n) {
 }
 
 namespace {
-
-constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Copies of a fixed length, as a move or two: std::memcpy into a buffer
-// the caller sized is a call to __memcpy_chk under _FORTIFY_SOURCE=3,
-// which release builds are hardened with, a large part of a report line's
-// cost (figures in bench/README.md); std::copy_n is not checked that way.
-template <std::size_t count>
-void copy_fixed(char* out, const char* from) {
-    std::copy_n(from, count, out);
-}
-
-void put_pair(char* out, unsigned pair) { copy_fixed<2>(out, digit_pairs + 2 * std::size_t{pair}); }
 
 // Rounds quotient + remainder / divisor to the nearest integer, ties to even.
 std::uint64_t round_half_even(std::uint64_t quotient, std::uint64_t remainder, std::uint64_t divisor) {
@@ -152,36 +138,14 @@ char* format_real(char* out, float value) {
 
 namespace {
 
-// The integer text, written from its last digit once its length is known,
-// two digits at a time. std::to_chars took about twice as long, a tenth of
-// a stored number's cost (figures in bench/README.md), and the exhaustive check holds every line of all 2^32
-// inputs against printf's.
+// The integer text, as its sign and the text of its magnitude.
 char* format_integer(char* out, std::int32_t n) {
     std::uint32_t u = static_cast<std::uint32_t>(n);
     if (n < 0) {
         *out++ = '-';
         u = 0U - u;
     }
-    // The length from u's bit width k: t = k * 1233 >> 12 (floor(k log10 2)
-    // for k up to 32) is the length or one less, and one comparison with
-    // 10^t decides. A count over the nine powers became a loop when the
-    // program grew (figures in bench/README.md).
-    static constexpr std::uint32_t powers[] = {1U,       10U,       100U,       1000U,       10000U,
-                                               100000U,  1000000U,  10000000U,  100000000U,  1000000000U};
-    const int below = static_cast<int>((static_cast<unsigned>(std::bit_width(u | 1U)) * 1233U) >> 12);
-    const int length = below + ((u | 1U) >= powers[below] ? 1 : 0);
-    char* p = out + length;
-    while (u >= 100) {
-        p -= 2;
-        put_pair(p, u % 100);
-        u /= 100;
-    }
-    if (u >= 10) {
-        put_pair(p - 2, u);
-    } else {
-        p[-1] = static_cast<char>('0' + u);
-    }
-    return out + length;
+    return format_decimal(out, u);
 }
 
 }  // namespace

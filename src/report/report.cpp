@@ -1,10 +1,10 @@
 // The report loop; see report.hpp.
 #include "report/report.hpp"
 
-#include <charconv>
 #include <cstring>
 #include <string>
 
+#include "report/decimal.hpp"
 #include "report/number_reader.hpp"
 #include "report/percent.hpp"
 
@@ -12,38 +12,35 @@ namespace velmor {
 
 namespace {
 
-// Warnings about stored entries. The text in front is kept and reused, so
-// that a file of a million bad entries does not cost a million allocations
-// (measured with callgrind; the figures are in bench/README.md); its
-// "<file> line " is made once.
+// Warnings about stored entries, laid out in one pass straight into the
+// message line: "<file> line <n>: <problem>: <excerpt>". A file of a million
+// bad entries makes a million of them; strings built piece by piece, then
+// copied into the line, were most of each one's cost (callgrind; figures in
+// bench/README.md). "<file> line " is made once.
 class Warnings {
 public:
     Warnings(Diagnostics& diag, std::string_view file_name) : diag_(diag), what_(file_name) {
         what_ += " line ";
-        prefix_ = what_.size();
     }
 
-    // `problem` is one of the texts below, so its length bounds the buffer.
+    // `problem` is one of the texts below, so its length is known here.
     template <std::size_t N>
     void operator()(const NumberRead& read, const char (&problem)[N], const Excerpt& excerpt) {
-        what_.resize(prefix_);
-        char digits[24];
-        what_.append(digits, std::to_chars(digits, digits + sizeof digits, read.line).ptr);
-        // Laid out in one pass on the stack, the excerpt quoted in place:
-        // appending piece by piece to a string cost a large part of each
-        // warning (callgrind; figures in bench/README.md).
-        char why[N - 1 + 2 + Excerpt::max_quoted];
-        std::memcpy(why, problem, N - 1);
-        why[N - 1] = ':';
-        why[N] = ' ';
-        const char* const end = excerpt.quote(why + N + 1);
-        diag_.warning(what_, {why, static_cast<std::size_t>(end - why)});
+        const std::size_t most = what_.size() + max_count_text + 2 + (N - 1) + 2 + Excerpt::max_quoted;
+        diag_.warning_in_place(most, [&](char* out) {
+            std::memcpy(out, what_.data(), what_.size());
+            out = format_count(out + what_.size(), read.line);
+            copy_fixed<2>(out, ": ");
+            copy_fixed<N - 1>(out + 2, problem);
+            out += 2 + (N - 1);
+            copy_fixed<2>(out, ": ");
+            return excerpt.quote(out + 2);
+        });
     }
 
 private:
     Diagnostics& diag_;
     std::string what_;
-    std::size_t prefix_;
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Checks every one of the 2^32 inputs: the twenty-percent value against
 // exact integer arithmetic (the float must be the nearest to n / 5, ties to
-// the even significand), and the report line, velmor's and the benchmark
-// floor's (bench/floor_format.h), against the C library's "%d  %.6g". Run on
+// the even significand), the report line, velmor's and the benchmark
+// floor's (bench/floor_format.h), against the C library's "%d  %.6g", and
+// the unsigned decimal text against std::to_chars. Run on
 // demand (label "exhaustive"); it runs on VELMOR_EXHAUSTIVE_THREADS threads
 // (every core when unset) and prints its time.
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "floor_format.h"
+#include "report/decimal.hpp"
 #include "report/percent.hpp"
 
 namespace {
@@ -84,6 +86,16 @@ bool lines_agree(std::int32_t n, float value) {
     return p - floor_line == length && std::memcmp(floor_line, expected, static_cast<std::size_t>(length)) == 0;
 }
 
+// The decimal text of u, the same as std::to_chars's.
+bool decimal_agrees(std::uint32_t u) {
+    char expected[16];
+    const char* const expected_end = std::to_chars(expected, expected + sizeof expected, u).ptr;
+    char text[16];
+    const char* const end = velmor::format_decimal(text, u);
+    return end - text == expected_end - expected &&
+           std::memcmp(text, expected, static_cast<std::size_t>(end - text)) == 0;
+}
+
 // The number of threads: ctest reserves as many cores for the test
 // (PROCESSORS) as it passes here.
 unsigned thread_count() {
@@ -116,7 +128,8 @@ int main() {
             for (std::int64_t i = begin; i < end; ++i) {
                 const auto n = static_cast<std::int32_t>(i - (std::int64_t{1} << 31));
                 const float value = velmor::twenty_percent(n);
-                if (!correctly_rounded(n, value) || !lines_agree(n, value)) {
+                if (!correctly_rounded(n, value) || !lines_agree(n, value) ||
+                    !decimal_agrees(static_cast<std::uint32_t>(i))) {
                     if (local++ == 0) {
                         std::int64_t seen = first_failure.load();
                         while (n < seen && !first_failure.compare_exchange_weak(seen, n)) {

@@ -1,15 +1,21 @@
 // The twenty-percent value and the report line text: the table of worked
 // values, and a differential check of the real text against the C library's
-// "%.6g" on random inputs and on six-digit rounding boundaries.
+// "%.6g" on random inputs and on six-digit rounding boundaries; the decimal
+// text of counts at every length's edges.
 #include "report/percent.hpp"
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
+
+#include "report/decimal.hpp"
 
 namespace velmor {
 namespace {
@@ -119,6 +125,27 @@ TEST(RealText, AgreesWithPrintfOnAnyFloat) {
             std::snprintf(expected, sizeof expected, "%.6g", static_cast<double>(signed_value));
             ASSERT_EQ(real_text(signed_value), expected) << signed_value;
         }
+    }
+}
+
+// The line number of a warning: both sides of every power of ten, of 2^32
+// (where the text leaves the 32-bit path) and the largest count, against
+// std::to_chars. (The exhaustive check covers every 32-bit value.)
+TEST(CountText, AgreesWithToCharsAtEveryLengthsEdges) {
+    std::vector<std::uint64_t> counts = {0, 1, UINT32_MAX, std::uint64_t{UINT32_MAX} + 1, UINT64_MAX, UINT64_MAX - 1};
+    for (std::uint64_t power = 10; power <= 10000000000000000000ULL; power *= 10) {
+        counts.push_back(power - 1);
+        counts.push_back(power);
+        counts.push_back(power + 1);
+        if (power > UINT64_MAX / 10) {
+            break;
+        }
+    }
+    for (const std::uint64_t n : counts) {
+        char expected[max_count_text];
+        const std::string want(expected, std::to_chars(expected, expected + sizeof expected, n).ptr);
+        char text[max_count_text];
+        EXPECT_EQ(std::string(text, format_count(text, n)), want);
     }
 }
 
