@@ -218,5 +218,34 @@ TEST(EntryExtraction, EntryKeepsItsBytesAsItGrows) {
     EXPECT_EQ(entry.view(), "");
 }
 
+TEST(EntryExtraction, WhitespaceScanFindsTheFirstSeparatorAmongTwoMarkedBytes) {
+    // Two bytes of the values around the word test's bound at every pair of
+    // places in runs of up to three words: a control byte that separates
+    // nothing before the separator, and a borrow from one below the bound
+    // into its neighbour, must not hide or invent a separator.
+    const unsigned char marks[] = {0x00, 0x01, 0x08, 0x09, 0x0A, 0x0D, 0x0E, 0x1F, 0x20, 0x21, 0x22, 0x7F, 0x80, 0xFF};
+    for (std::size_t length = 2; length <= 24; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (std::size_t second = at + 1; second < length; ++second) {
+                for (const unsigned char a : marks) {
+                    for (const unsigned char b : marks) {
+                        std::vector<unsigned char> run(length, 'a');
+                        run[at] = a;
+                        run[second] = b;
+                        std::size_t expected = 0;
+                        while (expected < length && !is_whitespace(run[expected])) {
+                            ++expected;
+                        }
+                        const unsigned char* const first = run.data();
+                        ASSERT_EQ(static_cast<std::size_t>(find_whitespace(first, first + length) - first), expected)
+                            << "length " << length << ", " << unsigned{a} << " at " << at << ", " << unsigned{b}
+                            << " at " << second;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmor
