@@ -5,6 +5,7 @@
 #include "number_file/number_file.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -333,23 +334,57 @@ std::size_t NumberFile::translate_piece(std::size_t n, bool& stopped) {
         stopped = true;
     }
 
-    // Runs between CRs move down with memmove, each CR is decided on its own:
-    // byte by byte this pass cost several instructions a byte (callgrind;
-    // figures in bench/README.md).
+    // The kept bytes move down over each dropped CR. While fewer than eight
+    // have been dropped, a run between CRs is found with memchr and moved
+    // with memmove (none moves at all before the first drop: a long entry
+    // costs one memchr pass). From then on the run moves a word at a time,
+    // the word's first CR found from the word test's lowest flag: two library
+    // calls a line were most of the read-back's cost on short lines, and a
+    // word stored eight bytes below where it was read can only cover bytes
+    // already looked at (figures in bench/README.md). Each CR is decided on
+    // its own.
     unsigned char* const bytes = in_.get();
     std::size_t kept = 0;
     std::size_t i = 0;
     for (;;) {
-        const void* found = std::memchr(bytes + i, carriage_return, n - i);
-        const std::size_t at = found != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes) : n;
-        if (kept != i) {
-            std::memmove(bytes + kept, bytes + i, at - i);
+        if (std::endian::native == std::endian::little && i - kept >= 8) {
+            constexpr std::uint64_t ones = 0x0101010101010101;
+            constexpr std::uint64_t tops = 0x8080808080808080;
+            while (n - i >= 8) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, bytes + i, sizeof word);
+                std::memcpy(bytes + kept, &word, sizeof word);
+                const std::uint64_t x = word ^ (carriage_return * ones);
+                const std::uint64_t crs = (x - ones) & ~x & tops;
+                if (crs != 0) {
+                    const auto at = static_cast<std::size_t>(std::countr_zero(crs) / 8);
+                    i += at;
+                    kept += at;
+                    break;
+                }
+                i += 8;
+                kept += 8;
+            }
+            while (i < n && bytes[i] != carriage_return) {
+                bytes[kept++] = bytes[i++];
+            }
+            if (i == n) {
+                return kept;
+            }
+        } else {
+            const void* found = std::memchr(bytes + i, carriage_return, n - i);
+            const std::size_t at = found != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes) : n;
+            if (kept != i) {
+                std::memmove(bytes + kept, bytes + i, at - i);
+            }
+            kept += at - i;
+            if (found == nullptr) {
+                return kept;
+            }
+            i = at;
         }
-        kept += at - i;
-        if (found == nullptr) {
-            return kept;
-        }
-        i = at + 1;
+        // bytes[i] is a CR.
+        ++i;
         if (i < n) {
             if (bytes[i] == line_feed) {
                 continue;
