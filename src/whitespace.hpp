@@ -4,9 +4,9 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
+
+#include "byte_words.hpp"
 
 namespace velmor {
 
@@ -26,42 +26,31 @@ inline constexpr std::array<bool, 256> whitespace_table = [] {
 }();
 
 // The first whitespace byte in [first, last), or last. Eight bytes at a
-// time, four words to a step over a long run: the test
-// (w - 0x21..21) & ~w & 0x80..80 is non-zero exactly when some byte of w is
-// below 0x21 (exact for a bound of at most 0x80; a byte of 0x80 or more
-// clears its own top bit through ~w). Its lowest flag marks exactly the
-// first such byte in memory on a little-endian machine, as a borrow only
-// runs towards later bytes there: so the byte is found without a loop, and
-// only a control byte that separates nothing makes the scan go on after it.
-// Elsewhere the flagged word is looked at byte by byte. On a long entry this
-// cut the capture's scan several times over, and on a short one the loop
-// over its bytes (figures in bench/README.md).
-inline std::uint64_t below_0x21(const unsigned char* bytes) {
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    constexpr std::uint64_t tops = 0x8080808080808080;
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    return (word - 0x21 * ones) & ~word & tops;
-}
-
+// time, four words to a step over a long run: a word with no byte below
+// 0x21 holds no whitespace. Where the first such byte is found from the
+// word test, only a control byte that separates nothing makes the scan go on
+// after it; elsewhere the flagged word is looked at byte by byte. On a long
+// entry this cut the capture's scan several times over, and on a short one
+// the loop over its bytes (figures in bench/README.md).
 inline const unsigned char* find_whitespace(const unsigned char* first, const unsigned char* last) {
+    using namespace byte_words;
     int clear_words = 0;
     while (last - first >= 8) {
-        const std::uint64_t below = below_0x21(first);
-        if (below == 0) {
+        const std::uint64_t flags = below(load(first), 0x21);
+        if (flags == 0) {
             first += 8;
             // Two words passed whole: a long run, taken four words a step.
             if (++clear_words == 2) {
-                while (last - first >= 32 && (below_0x21(first) | below_0x21(first + 8) | below_0x21(first + 16) |
-                                              below_0x21(first + 24)) == 0) {
+                while (last - first >= 32 && (below(load(first), 0x21) | below(load(first + 8), 0x21) |
+                                              below(load(first + 16), 0x21) | below(load(first + 24), 0x21)) == 0) {
                     first += 32;
                 }
                 clear_words = 0;
             }
             continue;
         }
-        if constexpr (std::endian::native == std::endian::little) {
-            const unsigned char* const at = first + std::countr_zero(below) / 8;
+        if constexpr (first_is_exact) {
+            const unsigned char* const at = first + byte_words::first(flags);
             if (whitespace_table[*at]) {
                 return at;
             }

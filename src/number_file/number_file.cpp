@@ -5,9 +5,10 @@
 #include "number_file/number_file.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <utility>
+
+#include "byte_words.hpp"
 
 namespace velmor {
 
@@ -347,17 +348,13 @@ std::size_t NumberFile::translate_piece(std::size_t n, bool& stopped) {
     std::size_t kept = 0;
     std::size_t i = 0;
     for (;;) {
-        if (std::endian::native == std::endian::little && i - kept >= 8) {
-            constexpr std::uint64_t ones = 0x0101010101010101;
-            constexpr std::uint64_t tops = 0x8080808080808080;
+        if (byte_words::first_is_exact && i - kept >= 8) {
             while (n - i >= 8) {
-                std::uint64_t word = 0;
-                std::memcpy(&word, bytes + i, sizeof word);
-                std::memcpy(bytes + kept, &word, sizeof word);
-                const std::uint64_t x = word ^ (carriage_return * ones);
-                const std::uint64_t crs = (x - ones) & ~x & tops;
+                const std::uint64_t word = byte_words::load(bytes + i);
+                byte_words::store(bytes + kept, word);
+                const std::uint64_t crs = byte_words::equal(word, carriage_return);
                 if (crs != 0) {
-                    const auto at = static_cast<std::size_t>(std::countr_zero(crs) / 8);
+                    const std::size_t at = byte_words::first(crs);
                     i += at;
                     kept += at;
                     break;

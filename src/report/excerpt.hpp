@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
+
+#include "byte_words.hpp"
 
 namespace velmor {
 
@@ -31,6 +34,15 @@ public:
         size_ += n;
         cut_ = cut_ || n < size;
     }
+    // The first `count` bytes of `word` (eight bytes as they lay in memory,
+    // count at most 8): one store, where add() calls memcpy, for the short
+    // bad line found a word at a time.
+    void add_word(std::uint64_t word, std::size_t count) {
+        byte_words::store(bytes_ + size_, word);
+        const std::size_t n = count < limit - size_ ? count : limit - size_;
+        size_ += n;
+        cut_ = cut_ || n < count;
+    }
     // The most that quote() writes: the quotes, every byte as \xNN, "...".
     static constexpr std::size_t max_quoted = 2 + 4 * limit + 3;
 
@@ -41,7 +53,8 @@ public:
     std::string quoted() const;
 
 private:
-    unsigned char bytes_[limit] = {};
+    // A word of room past the limit: add_word stores whole words.
+    unsigned char bytes_[limit + 8] = {};
     std::size_t size_ = 0;
     bool cut_ = false;
 };
