@@ -102,6 +102,13 @@ TEST(NumberReader, Table) {
         {"1\r\n2\r\n3x y\r\n4\r\n", {"1", "2", "3", "?3\"x y\"", "4"}},
         {std::string("a\0b\r\n", 5), {"?1\"a\\x00b\""}},
         {"1\x1A" "2\r\n", {"1"}},
+        // A bad line whose line feed is within the next eight bytes, with
+        // more data behind it: the line is taken a word at a time, also into
+        // an excerpt already cut.
+        {"abcdefg\r\n12345678\r\n", {"?1\"abcdefg\"", "12345678"}},
+        {"abcdefgh\r\n12345678\r\n", {"?1\"abcdefgh\"", "12345678"}},
+        {"2147483648abc\r\n12345678\r\n", {"!1\"2147483648abc\"", "12345678"}},
+        {digits5000 + "x\r\n12345678\r\n", {"!1\"" + digits5000.substr(0, 40) + "...\"", "12345678"}},
     };
     // The reader scans the stream's buffer a block at a time: where the
     // blocks end must never change what it reads.
