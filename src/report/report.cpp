@@ -54,10 +54,9 @@ void report(NumberFile& file, TextOutput& output, Diagnostics& diag, std::string
         case NumberRead::Kind::end:
             return;
         case NumberRead::Kind::number: {
-            char line[max_report_line];
-            const char* end = format_report_line(line, read.value);
             // The line's only line feed is its last character.
-            output.write_line({line, static_cast<std::size_t>(end - line - 1)});
+            output.write_line_in_place<max_report_line>(
+                [&](char* at) { return format_report_line(at, read.value) - 1; });
             output.flush();
             diag.report_failure(output, name_of(StandardStream::output));
             break;

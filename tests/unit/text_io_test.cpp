@@ -3,6 +3,7 @@
 // LF; a failed write fails the stream once and for all).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "standard_streams/text_input.hpp"
@@ -160,6 +161,21 @@ TEST(TextOutput, WriteLineIsWriteWithALineFeed) {
             plain_out.flush();
             EXPECT_EQ(line_sink.bytes, plain_sink.bytes) << before << " then " << length;
             EXPECT_EQ(line_sink.writes, plain_sink.writes) << before << " then " << length;
+
+            // Laid out in place, in room of 32 bytes that the layout fills
+            // past the text's end: the same again.
+            if (length <= 32) {
+                StringSink place_sink;
+                TextOutput place_out(place_sink);
+                place_out.write(std::string(before, 'a'));
+                place_out.write_line_in_place<32>([&](char* at) {
+                    std::fill_n(at, 32, '#');
+                    return std::copy(text.begin(), text.end(), at);
+                });
+                place_out.flush();
+                EXPECT_EQ(place_sink.bytes, plain_sink.bytes) << "in place: " << before << " then " << length;
+                EXPECT_EQ(place_sink.writes, plain_sink.writes) << "in place: " << before << " then " << length;
+            }
         }
     }
 }
