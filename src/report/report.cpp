@@ -54,9 +54,17 @@ void report(NumberFile& file, TextOutput& output, Diagnostics& diag, std::string
         case NumberRead::Kind::end:
             return;
         case NumberRead::Kind::number: {
-            // The line's only line feed is its last character.
-            output.write_line_in_place<max_report_line>(
-                [&](char* at) { return format_report_line(at, read.value) - 1; });
+            // Straight into the output's buffer where it has the room; the
+            // line's only line feed is its last character.
+            char line[max_report_line];
+            char* const room = output.line_room(max_report_line);
+            char* const start = room != nullptr ? room : line;
+            const char* const end = format_report_line(start, read.value) - 1;
+            if (room != nullptr) {
+                output.end_line_in_place(end);
+            } else {
+                output.write_line({line, static_cast<std::size_t>(end - line)});
+            }
             output.flush();
             diag.report_failure(output, name_of(StandardStream::output));
             break;
