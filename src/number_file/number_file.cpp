@@ -154,10 +154,15 @@ void NumberFile::obtain_buffers() {
 
 // The pending output counts in characters offered (out_chars_), as the
 // stream's contract does; the buffer holds their translated bytes (out_len_).
-bool NumberFile::append(const unsigned char* data, std::size_t size) {
+bool NumberFile::append(const unsigned char* data, std::size_t size, bool line_feeds) {
     while (size > 0) {
         const std::size_t n = std::min(buffer_size_ - out_chars_, size);
-        out_len_ = static_cast<std::size_t>(translate_out(out_.get() + out_len_, data, n) - out_.get());
+        if (line_feeds) {
+            out_len_ = static_cast<std::size_t>(translate_out(out_.get() + out_len_, data, n) - out_.get());
+        } else {
+            std::memcpy(out_.get() + out_len_, data, n);
+            out_len_ += n;
+        }
         out_chars_ += n;
         data += n;
         size -= n;
@@ -212,7 +217,11 @@ bool NumberFile::begin_output() {
 }
 
 void NumberFile::store_entry_text(std::string_view text) {
-    if (!begin_output() || !append(reinterpret_cast<const unsigned char*>(text.data()), text.size())) {
+    store_text(text, true);
+}
+
+void NumberFile::store_text(std::string_view text, bool line_feeds) {
+    if (!begin_output() || !append(reinterpret_cast<const unsigned char*>(text.data()), text.size(), line_feeds)) {
         fail_ = true;
     }
 }
@@ -240,9 +249,11 @@ void NumberFile::place_line_end() {
     whole_lines_.store(written_, std::memory_order_release);
 }
 
-// The capture's one call per entry. A text that leaves room for its line end
-// goes in one copy: it would fill no buffer on the way, and with no line
-// feed in it the translation only copies (figures in bench/README.md).
+// The capture's one call per entry. With no line feed in the text the
+// translation only copies, so it is copied as it is: a long entry saves a
+// search for line feeds over all of it. A text that leaves room for its line
+// end goes in one copy, as it would fill no buffer on the way (figures in
+// bench/README.md).
 void NumberFile::store_line(std::string_view text) {
     if (mode_ == Mode::writing && !any_flag() && text.size() < buffer_size_ - out_chars_) {
         if (!text.empty()) {
@@ -253,7 +264,7 @@ void NumberFile::store_line(std::string_view text) {
         place_line_end();
         return;
     }
-    store_entry_text(text);
+    store_text(text, false);
     end_line();
 }
 

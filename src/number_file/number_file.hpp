@@ -194,7 +194,9 @@ private:
     // is refused (a flag set, or a mode other than Idle and Writing), each
     // then setting its own flag; otherwise the stream is Writing.
     bool begin_output();
-    bool append(const unsigned char* data, std::size_t size);
+    // store_entry_text, for a text with or without line feeds.
+    void store_text(std::string_view text, bool line_feeds);
+    bool append(const unsigned char* data, std::size_t size, bool line_feeds);
     // end_line's part after begin_output.
     void place_line_end();
     bool write_out();
