@@ -1,10 +1,10 @@
 // The benchmark driver behind bench/run. It generates the inputs in a
 // temporary directory given by the caller and, per workload: checks that the
 // lean floor leaves velmor's bytes (velmor.txt, standard output, standard
-// error) and that the iostream program does the same work; runs velmor, the
-// floor, the system-call replay and the iostream program in alternating
-// rounds; prints medians, the spread of the per-round ratios, user and
-// system time and peak RSS. Then, in separate untimed runs on smaller
+// error) and that the iostream program does the same work; runs velmor and
+// the floor side by side in each round, the system-call replay and the
+// iostream program in the first rounds; prints medians, the median and the
+// spread of the per-round ratios, user and system time and peak RSS. Then, in separate untimed runs on smaller
 // inputs: the system calls under strace (the floor's and the replay's
 // sequence must be velmor's, call for call) and the instructions per entry
 // under callgrind; the CPU time of a one-entry run (start-up), velmor's
@@ -87,7 +87,7 @@ Options parse(int argc, char** argv) {
     }
     if (o.velmor.empty() || o.floor.empty() || o.replay.empty() || o.iostream.empty() || o.tmp.empty()) usage();
     for (std::string* p : {&o.velmor, &o.floor, &o.replay, &o.iostream}) *p = fs::absolute(*p).string();
-    if (o.rounds <= 0) o.rounds = o.quick ? 3 : o.long_run ? 7 : 5;
+    if (o.rounds <= 0) o.rounds = o.quick ? 5 : o.long_run ? 15 : 11;
     return o;
 }
 
@@ -119,7 +119,7 @@ void print_machine(const Options& o) {
                 sysconf(_SC_NPROCESSORS_ONLN), first_field("/proc/cpuinfo", "model name").c_str(),
                 static_cast<double>(mem_kib) / (1024.0 * 1024.0), u.sysname, u.release, __VERSION__, load[0]);
     std::printf("files in: %s; standard output of timed runs to a file, standard error to /dev/null;"
-                " %d alternating rounds%s\n\n",
+                " %d rounds of velmor and the floor side by side%s\n\n",
                 o.tmp.c_str(), o.rounds, o.quick ? " (--quick)" : o.long_run ? " (--long)" : "");
 }
 
@@ -338,10 +338,13 @@ struct Program {
 // A velmor built from an earlier commit (--before) comes last, when given.
 enum { velmor_at, floor_at, replay_at, iostream_at, before_at };
 
+// The timed rounds of the replay and the iostream program.
+constexpr int reference_rounds = 3;
+
 struct Workload {
     std::string key, title;
     std::function<void(const std::string&, std::uint64_t)> generate;
-    std::uint64_t count, traced;  // entries (bytes for the one entry), timed and traced
+    std::uint64_t count, counted, traced;  // entries (bytes for the one entry): timed, under callgrind, under strace
     bool one_entry;
     double bound;        // on velmor / floor
     double floor_bound;  // on the floor's instructions per entry (per byte for the one entry)
@@ -408,15 +411,28 @@ Outcome time_workload(const Options& o, std::vector<Program>& programs, const Wo
         fs::remove(p.dir / "out");
     }
 
+    // Each round runs velmor and the floor next to each other, the one that
+    // starts taking turns, and the ratio decided by is the median of the
+    // rounds' ratios: on a machine shared with others, two runs next to each
+    // other meet the same load, while the load moves between rounds. The
+    // replay and the iostream program only set the floor in context, so they
+    // run in the first three rounds only; a --before build runs in all.
     std::vector<std::vector<RunResult>> results(programs.size());
     const std::size_t n = programs.size();
+    const auto timed = [&](std::size_t at) {
+        auto& p = programs[at];
+        results[at].push_back(run(p.argv, p.dir, input, (p.dir / "out").string(), "/dev/null"));
+        fs::remove(p.dir / "velmor.txt");
+        fs::remove(p.dir / "out");
+    };
     for (int round = 0; round < o.rounds; ++round) {
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t at = (k + static_cast<std::size_t>(round)) % n;
-            auto& p = programs[at];
-            results[at].push_back(run(p.argv, p.dir, input, (p.dir / "out").string(), "/dev/null"));
-            fs::remove(p.dir / "velmor.txt");
-            fs::remove(p.dir / "out");
+        const bool velmor_first = round % 2 == 0;
+        timed(velmor_first ? velmor_at : floor_at);
+        timed(velmor_first ? floor_at : velmor_at);
+        for (std::size_t at = replay_at; at < n; ++at) {
+            if (at == before_at || round < reference_rounds) {
+                timed(at);
+            }
         }
     }
     std::printf("  %-9s %11s %10s %10s %10s %10s %11s\n", "program", "wall median", "min", "max", "user", "system",
@@ -451,12 +467,12 @@ Outcome time_workload(const Options& o, std::vector<Program>& programs, const Wo
     out.key = w.key;
     out.title = w.title;
     out.floor_rss = rss[floor_at];
-    out.ratio = medians[velmor_at] / medians[floor_at];
+    out.ratio = median(per_round);
     out.spread_low = *std::min_element(per_round.begin(), per_round.end());
     out.spread_high = *std::max_element(per_round.begin(), per_round.end());
     out.bound = w.bound;
     out.velmor_rss = rss[velmor_at];
-    std::printf("  velmor / floor = %.3f (rounds %.3f .. %.3f), velmor / replay = %.3f, floor / replay = %.3f,"
+    std::printf("  velmor / floor = %.3f (median of the rounds; rounds %.3f .. %.3f), velmor / replay = %.3f, floor / replay = %.3f,"
                 " velmor / iostream = %.3f\n",
                 out.ratio, out.spread_low, out.spread_high, medians[velmor_at] / medians[replay_at],
                 medians[floor_at] / medians[replay_at], medians[velmor_at] / medians[iostream_at]);
@@ -465,9 +481,14 @@ Outcome time_workload(const Options& o, std::vector<Program>& programs, const Wo
         std::printf("  velmor peak RSS = %.2f x the entry\n", out.rss_ratio);
     }
     if (programs.size() > before_at) {
-        std::printf("  before / floor = %.3f, velmor / before = %.3f\n", medians[before_at] / medians[floor_at],
+        std::vector<double> before_round;
+        for (int round = 0; round < o.rounds; ++round) {
+            before_round.push_back(results[before_at][static_cast<std::size_t>(round)].wall /
+                                   results[floor_at][static_cast<std::size_t>(round)].wall);
+        }
+        out.before_ratio = median(before_round);
+        std::printf("  before / floor = %.3f (median of the rounds), velmor / before = %.3f\n", out.before_ratio,
                     medians[velmor_at] / medians[before_at]);
-        out.before_ratio = medians[before_at] / medians[floor_at];
         out.before_rss = rss[before_at];
     }
     std::printf("\n");
@@ -703,8 +724,8 @@ Outcome startup(const Options& o, const std::vector<Program>& programs, const st
 void summary(const Options& o, const std::vector<Outcome>& outcomes) {
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    std::printf("summary (load average %.1f %.1f %.1f on %ld CPUs; wall-time ratios are medians of alternating"
-                " rounds, instructions from callgrind less the empty-input start-up)\n",
+    std::printf("summary (load average %.1f %.1f %.1f on %ld CPUs; wall-time ratios are medians of the rounds'"
+                " ratios, velmor and the floor next to each other in each, instructions from callgrind less the empty-input start-up)\n",
                 load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("  %-10s %-23s %-7s %-19s %-17s %s\n", "workload", "velmor / floor [spread]", "bound",
                 "instructions velmor", "floor (bound)", "peak RSS velmor / floor");
@@ -768,19 +789,25 @@ int main(int argc, char** argv) {
     print_machine(o);
 
     // The default run decides by the instruction counts, which do not move
-    // with the machine's load, and confirms with fewer and shorter timed
-    // rounds; --long is the run of old (10,000,000 tiny entries, 7 rounds).
+    // with the machine's load, and confirms with shorter timed workloads;
+    // --long is the run of old (10,000,000 tiny entries), with more rounds.
     const std::uint64_t entries = o.quick ? 100000 : 1000000;
     const std::uint64_t tiny = o.quick ? 200000 : o.long_run ? 10000000 : 2000000;
     const std::uint64_t big = o.quick ? 10000000 : 100000000;
-    const std::uint64_t traced = 100000;  // entries counted and traced, whatever the run
+    // Entries counted and traced, whatever the run. The call-for-call check
+    // needs only enough entries to cross many input blocks and read-back
+    // pieces: strace stops the program at every call, and on 100,000
+    // entries the check was half of a default run.
+    const std::uint64_t counted = 100000;
+    const std::uint64_t traced = 20000;
     std::vector<Workload> all = {
-        {"numbers", count_text(entries) + " random 32-bit numbers", write_numbers, entries, traced, false, 1.05, 660},
-        {"words", count_text(entries) + " short words", write_words, entries, traced, false, 1.05, 515},
+        {"numbers", count_text(entries) + " random 32-bit numbers", write_numbers, entries, counted, traced, false,
+         1.05, 660},
+        {"words", count_text(entries) + " short words", write_words, entries, counted, traced, false, 1.05, 515},
         {"mix", count_text(entries) + " mixed: 70% numbers, 20% words, 10% out of range", write_mix, entries,
-         traced, false, 1.05, 645},
-        {"tiny", count_text(tiny) + " entries \"1\"", write_tiny, tiny, traced, false, 1.05, 435},
-        {"entry", "one entry of " + size_text(big), write_one_entry, big, big / 10, true, 1.05, 2.1},
+         counted, traced, false, 1.05, 645},
+        {"tiny", count_text(tiny) + " entries \"1\"", write_tiny, tiny, counted, traced, false, 1.05, 435},
+        {"entry", "one entry of " + size_text(big), write_one_entry, big, big / 10, big / 10, true, 1.05, 2.1},
     };
     const auto wanted = [&](const std::string& key) {
         return o.cases.empty() || std::find(o.cases.begin(), o.cases.end(), key) != o.cases.end();
@@ -831,7 +858,7 @@ int main(int argc, char** argv) {
     }
 
     if (!o.valgrind.empty()) {
-        std::printf("instructions (callgrind, separate runs on the inputs above, less a run on empty input)\n");
+        std::printf("instructions (callgrind, separate runs on 100,000 entries of each kind and a tenth of the one entry, less a run on empty input)\n");
         std::vector<std::size_t> counted = {velmor_at, floor_at, iostream_at};
         if (programs.size() > before_at) counted.push_back(before_at);
         std::printf("  %-27s %12s %12s %12s %12s %14s\n", "input", "velmor", "floor", "iostream",
@@ -840,17 +867,17 @@ int main(int argc, char** argv) {
         std::vector<std::uint64_t> start_up;
         for (const std::size_t k : counted) start_up.push_back(instructions(o, programs[k], input));
         for (const auto& w : chosen) {
-            w.generate(input, w.traced);
+            w.generate(input, w.counted);
             std::vector<double> per;
             for (std::size_t k = 0; k < counted.size(); ++k) {
                 // Per entry, or per byte of the one entry.
                 per.push_back(static_cast<double>(instructions(o, programs[counted[k]], input) - start_up[k]) /
-                              static_cast<double>(w.traced));
+                              static_cast<double>(w.counted));
             }
             char before[32] = "";
             if (per.size() > 3) std::snprintf(before, sizeof before, "%12.1f", per[3]);
             std::printf("  %-27s %12.1f %12.1f %12.1f %12s %14.3f   per %s; floor bound %.4g %s\n",
-                        (w.one_entry ? "one entry of " + size_text(w.traced) : count_text(w.traced) + " " + w.key)
+                        (w.one_entry ? "one entry of " + size_text(w.counted) : count_text(w.counted) + " " + w.key)
                             .c_str(),
                         per[0], per[1], per[2], before, per[0] / per[1], w.one_entry ? "byte" : "entry",
                         w.floor_bound, per[1] <= w.floor_bound ? "met" : "MISSED");
