@@ -550,6 +550,10 @@ TEST(NumberFileRead, TranslatesCrLfAndStopsAtSubstitute) {
         {"\x1A" "1\r\n", ""},
         {"1\r\x1A", "1\r"},
         {"", ""},
+        // Past the first eight line ends, where the bytes move a word at a
+        // time: a byte next to CR is no CR.
+        {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n\x0C\x0C\r\n\x0C\r\x0C\n\x0E\r\n\x0C\x0C\x0C\x0C\x0C\x0C\x0C\x0C\r\n",
+         "1\n2\n3\n4\n5\n6\n7\n8\n9\n\x0C\x0C\n\x0C\r\x0C\n\x0E\n\x0C\x0C\x0C\x0C\x0C\x0C\x0C\x0C\n"},
     };
     for (const auto& c : cases) {
         Fixture f;

@@ -109,6 +109,10 @@ TEST(NumberReader, Table) {
         {"abcdefgh\r\n12345678\r\n", {"?1\"abcdefgh\"", "12345678"}},
         {"2147483648abc\r\n12345678\r\n", {"!1\"2147483648abc\"", "12345678"}},
         {digits5000 + "x\r\n12345678\r\n", {"!1\"" + digits5000.substr(0, 40) + "...\"", "12345678"}},
+        // Whitespace other than a line feed belongs to the bad line; a cut
+        // excerpt leaves the next one whole.
+        {"abc\x0B" "d\r\n12345678\r\n", {"?1\"abc\\x0bd\"", "12345678"}},
+        {digits5000 + "\r\nabc\r\n", {"!1\"" + digits5000.substr(0, 40) + "...\"", "?2\"abc\""}},
     };
     // The reader scans the stream's buffer a block at a time: where the
     // blocks end must never change what it reads.
