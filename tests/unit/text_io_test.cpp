@@ -94,6 +94,18 @@ TEST(TextOutput, LineFeedsLeaveAsCrLf) {
     EXPECT_EQ(sink.writes, 1);
 }
 
+TEST(TextOutput, FlushHandsOverWhateverIsPending) {
+    // Nothing pending is no write; a single byte is a write like any other.
+    for (const std::string& text : {std::string(), std::string("x"), std::string("xy")}) {
+        StringSink sink;
+        TextOutput out(sink);
+        out.write(text);
+        out.flush();
+        EXPECT_EQ(sink.bytes, text);
+        EXPECT_EQ(sink.writes, text.empty() ? 0 : 1) << text.size() << " bytes";
+    }
+}
+
 TEST(TextOutput, LongTextIsWrittenWhole) {
     StringSink sink;
     TextOutput out(sink);
