@@ -13,9 +13,17 @@ runner's default: bash on Linux and macOS, PowerShell on Windows) and
                with only the tools that Git for Windows' bash brings on
                PATH and each `.exe` it starts handed to Wine.
 
+  release      runs the release workflow's steps that need neither the
+               network nor a fresh build, for one package of its matrix, on
+               this build tree as the preset's: the check of the tag (with
+               the right tag, and with a wrong one, which must fail), the
+               packages and their sums, and the SHA256SUMS file, which must
+               name exactly the packages and check out.
+
 Exits 77 (skipped) when a tool it needs is missing, saying which.
 Usage: workflow_steps.py shellcheck SHELLCHECK SOURCE_DIR WORKFLOW...
        workflow_steps.py windows-run WINE CPACK CMAKE BUILD_DIR VERSION WORKFLOW
+       workflow_steps.py release PACKAGE CPACK SOURCE_DIR BUILD_DIR VERSION WORKFLOW
 """
 
 import os
@@ -231,11 +239,96 @@ def windows_run(argv):
     return 0
 
 
+def release(argv):
+    package, cpack, source, build, version, workflow = argv
+    for tool in {"linux": ["dpkg-shlibdeps", "file", "sha256sum"], "win64": ["sha256sum"]}.get(package, []):
+        if not shutil.which(tool):
+            print(f"skipped: {tool} is not installed (Debian packages dpkg-dev, file and coreutils)")
+            return 77
+    steps = list(run_steps(workflow))
+    jobs = load(workflow)["jobs"]
+    entries = [entry for entry in jobs["packages"]["strategy"]["matrix"]["include"]
+               if entry["package"] == package]
+    if len(entries) != 1:
+        print(f"{workflow}: no package {package} in the packages job's matrix")
+        return 1
+    matrix = entries[0]
+
+    def expand(text):
+        def value(found):
+            name = found.group(1)
+            if name.startswith("matrix."):
+                return str(matrix[name[len("matrix."):]])
+            raise KeyError(f"cannot stand in for ${{{{ {name} }}}}")
+        return re.sub(r"\$\{\{\s*([\w.-]+)\s*\}\}", value, text)
+
+    def step(job_id, name):
+        for found_job, _, found_step, shell in steps:
+            if found_job == job_id and found_step.get("name") == name:
+                return found_step, shell
+        raise KeyError(f"{workflow}: no step '{name}' in job {job_id}")
+
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        # The checkout, as far as these steps read it, with this build tree
+        # where the preset's would be.
+        workspace = os.path.join(work, "workspace")
+        os.mkdir(workspace)
+        shutil.copy(os.path.join(source, "CMakeLists.txt"), workspace)
+        os.symlink(os.path.abspath(build), os.path.join(workspace, f"build-{matrix['preset']}"))
+        path = os.pathsep.join([os.path.dirname(os.path.abspath(cpack)), os.environ["PATH"]])
+
+        def run(job_id, name, tag=f"v{version}"):
+            found, shell = step(job_id, name)
+            cwd = os.path.join(workspace, found.get("working-directory", "."))
+            os.makedirs(cwd, exist_ok=True)
+            script = os.path.join(work, "step.sh")
+            with open(script, "w") as out:
+                out.write(expand(found["run"]))
+            options = ["-eo", "pipefail"] if shell == "bash" else ["-e"]
+            return subprocess.run(["bash", "--noprofile", "--norc", *options, script], cwd=cwd,
+                                  env=dict(os.environ, PATH=path, GITHUB_REF_NAME=tag), stdin=subprocess.DEVNULL,
+                                  capture_output=True, text=True, timeout=300, check=False)
+
+        tag_step = "The tag names the version of project()"
+        ran = run("packages", tag_step)
+        if ran.returncode != 0:
+            failures.append(f"{tag_step}: fails for v{version}:\n{ran.stdout}{ran.stderr}")
+        ran = run("packages", tag_step, tag=f"v{version}.1")
+        if ran.returncode == 0:
+            failures.append(f"{tag_step}: passes for v{version}.1")
+        for job_id, name in (("packages", "Make the packages and their sums"), ("publish", "SHA256SUMS")):
+            ran = run(job_id, name)
+            if ran.returncode != 0:
+                failures.append(f"{name}: exit status {ran.returncode}:\n{ran.stdout}{ran.stderr}")
+                break
+        else:
+            dist = os.path.join(workspace, "dist")
+            made = sorted(os.listdir(dist))
+            packages = sorted(name for name in made if name != "SHA256SUMS")
+            want = {"linux": [f"velmor-{version}-Linux.tar.gz", f"velmor_{version}_amd64.deb"],
+                    "win64": [f"velmor-{version}-win64.zip"]}.get(package)
+            if want is not None and packages != want:
+                failures.append(f"dist holds {made}, want {want} and SHA256SUMS")
+            with open(os.path.join(dist, "SHA256SUMS")) as sums:
+                named = sorted(line.split()[-1] for line in sums if line.strip())
+            if named != packages:
+                failures.append(f"SHA256SUMS names {named}, the packages are {packages}")
+    if failures:
+        print(f"{os.path.basename(workflow)}, package {package}:")
+        for failure in failures:
+            print(f"  {failure}")
+        return 1
+    print(f"{os.path.basename(workflow)}, package {package}: the tag check, the packages and SHA256SUMS passed")
+    return 0
+
+
 def main():
-    if len(sys.argv) < 2 or sys.argv[1] not in ("shellcheck", "windows-run"):
+    commands = {"shellcheck": shellcheck, "windows-run": windows_run, "release": release}
+    if len(sys.argv) < 2 or sys.argv[1] not in commands:
         print(__doc__)
         return 2
-    return {"shellcheck": shellcheck, "windows-run": windows_run}[sys.argv[1]](sys.argv[2:])
+    return commands[sys.argv[1]](sys.argv[2:])
 
 
 if __name__ == "__main__":
