@@ -1,3 +1,4 @@
+#!/bin/sh
 # The release program is hardened (cmake/hardening.cmake): a position-
 # independent executable, its relocations read-only after start-up (GNU_RELRO
 # and BIND_NOW), stack protection and fortified C library calls in use.

@@ -1,3 +1,4 @@
+#!/bin/sh
 # `cmake --install` into a fresh prefix puts exactly the program, its
 # compressed manual page, the license, README.md and NEWS.md there, in the
 # GNU layout; Debian's copyright file and changelog only go into the .deb,

@@ -1,3 +1,4 @@
+#!/bin/sh
 # The .deb that cpack builds passes lintian with no error and no warning
 # (informational tags are printed but do not fail the check). A hardened
 # build (HARDENED: ON) also has none of the informational tags of a program

@@ -1,3 +1,4 @@
+#!/bin/sh
 # The manual page renders with every groff warning turned on, and groff has
 # nothing to say about it.
 # Usage: check_man_page.sh PAGE

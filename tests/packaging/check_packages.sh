@@ -1,3 +1,4 @@
+#!/bin/sh
 # cpack builds the .deb and the .tar.gz from the build tree; the .deb installs
 # /usr/bin/velmor, its compressed manual page, the copyright file and the
 # changelog, names the libraries it needs and its maintainer with an

@@ -1,3 +1,4 @@
+#!/bin/sh
 # Every place that says velmor's version says the one of project(): the top
 # entry of the Debian changelog, the top section of NEWS.md, the manual
 # page's .TH line and its last line, and the Windows version resource (its
@@ -28,8 +29,42 @@ th=$(grep '^\.TH ' "$page")
 agree "docs/velmor.1 .TH line" "$(printf '%s\n' "$th" | sed -n 's/^\.TH [^ ]* [^ ]* [^ ]* "velmor \([^"]*\)".*/\1/p')"
 agree "docs/velmor.1 last line" "$(sed -n 's/^This page describes velmor \(.*\)\.$/\1/p' "$page")"
 # The release date: the changelog's "Tue, 22 Dec 2026 12:00:00 +0000".
+# Its day in UTC, worked out here rather than by date(1), whose parsing of a
+# date is GNU's own (-d) or BSD's (-j -f).
 stamp=$(sed -n 's/^ -- .*>  //p' "$changelog" | head -n 1)
-released=$(LC_ALL=C date -u -d "$stamp" +%Y-%m-%d 2>/dev/null) || released="(unreadable: $stamp)"
+released=$(printf '%s\n' "$stamp" | awk '
+function floor_div(a, b) { return a >= 0 ? int(a / b) : -int((-a + b - 1) / b) }
+# Days from 1970-01-01 to a date of the Gregorian calendar, and back.
+function days_from_civil(y, m, d,    era, yoe, doy, doe) {
+    if (m <= 2) y -= 1
+    era = floor_div(y, 400); yoe = y - era * 400
+    doy = int((153 * (m > 2 ? m - 3 : m + 9) + 2) / 5) + d - 1
+    doe = yoe * 365 + int(yoe / 4) - int(yoe / 100) + doy
+    return era * 146097 + doe - 719468
+}
+function civil_from_days(z,    era, doe, yoe, doy, mp, d, m, y) {
+    z += 719468
+    era = floor_div(z, 146097); doe = z - era * 146097
+    yoe = int((doe - int(doe / 1460) + int(doe / 36524) - int(doe / 146096)) / 365)
+    doy = doe - (365 * yoe + int(yoe / 4) - int(yoe / 100))
+    mp = int((5 * doy + 2) / 153)
+    d = doy - int((153 * mp + 2) / 5) + 1
+    m = mp < 10 ? mp + 3 : mp - 9
+    y = yoe + era * 400 + (m <= 2)
+    return sprintf("%04d-%02d-%02d", y, m, d)
+}
+# "Tue, 22 Dec 2026 12:00:00 +0000": weekday, day, month, year, time, offset.
+NF == 6 && $6 ~ /^[+-][0-9][0-9][0-9][0-9]$/ && $5 ~ /^[0-9][0-9]:[0-9][0-9]:[0-9][0-9]$/ {
+    month = index("JanFebMarAprMayJunJulAugSepOctNovDec", $3)
+    if (month == 0 || (month - 1) % 3 != 0 || length($3) != 3) exit 1
+    month = (month + 2) / 3
+    split($5, hms, ":")
+    offset = (substr($6, 2, 2) * 60 + substr($6, 4, 2)) * (substr($6, 1, 1) == "-" ? -1 : 1)
+    minutes = days_from_civil($4 + 0, month, $2 + 0) * 1440 + hms[1] * 60 + hms[2] - offset
+    print civil_from_days(floor_div(minutes, 1440))
+    found = 1
+}
+END { exit found ? 0 : 1 }') || released="(unreadable: $stamp)"
 page_date=$(printf '%s\n' "$th" | awk '{print $4}')
 [ "$page_date" = "$released" ] ||
     fail "docs/velmor.1 .TH date is $page_date, the changelog's top entry is of $released"
@@ -51,13 +86,20 @@ for template in "$source"/cmake/windows/*.in; do
         grep -E '[0-9]+[.,][0-9]+[.,][0-9]+' | grep -v '@PROJECT_VERSION' | grep -v '\${PROJECT_VERSION') || true
     [ -z "$own" ] || fail "$name spells a version of its own:" "$own"
 done
-for made in $(find "$build" -maxdepth 3 \( -name '*.rc' -o -name '*.manifest' \) \
-                  -not -path '*/CMakeFiles/*' 2>/dev/null); do
+made_files=$(find "$build" -maxdepth 3 \( -name '*.rc' -o -name '*.manifest' \) \
+                  -not -path '*/CMakeFiles/*' 2>/dev/null) || true
+# One file a line (a build directory's path holds no line end).
+old_ifs=$IFS
+IFS='
+'
+for made in $made_files; do
+    IFS=$old_ifs
     if grep -Eq 'FILEVERSION|PRODUCTVERSION' "$made"; then
         grep -Eq "(FILEVERSION|PRODUCTVERSION)[[:space:]]+$commas4" "$made" ||
             fail "$made: its FILEVERSION or PRODUCTVERSION is not $commas4"
     fi
     grep -Eq "\"$dotted4\"|\"$version\"|version=\"$dotted4\"" "$made" || fail "$made does not say $dotted4 or $version"
 done
+IFS=$old_ifs
 
 [ "$failures" -eq 0 ] || exit 1

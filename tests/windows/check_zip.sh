@@ -1,3 +1,4 @@
+#!/bin/sh
 # cpack builds the Windows zip: exactly velmor.exe, README.md, LICENSE and
 # NEWS.md under one top folder, the program without its symbols, and still
 # marked for NX, ASLR and high-entropy ASLR. Made in a temporary directory,
