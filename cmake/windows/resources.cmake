@@ -20,3 +20,10 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/velmor.rc.in ${PROJECT_BINARY_DIR}/velm
 target_sources(velmor PRIVATE ${PROJECT_BINARY_DIR}/velmor.rc)
 # windres does not see the manifest as a dependency of the .rc.
 set_property(SOURCE ${PROJECT_BINARY_DIR}/velmor.rc APPEND PROPERTY OBJECT_DEPENDS ${VELMOR_MANIFEST})
+# Microsoft's linker makes and embeds a manifest of its own as resource 1
+# unless told not to, and two of them fail the link (CVT1100, duplicate
+# resource, then LNK1123): under MSVC the .rc's stays the only one, as with
+# mingw-w64, whose linker makes none.
+if(MSVC)
+  target_link_options(velmor PRIVATE /MANIFEST:NO)
+endif()

@@ -48,7 +48,7 @@ extern "C" void cut_back_and_end(int signal_number) {
     struct stat file {};
     unsigned char last = 0;
     if (::fstat(guarded_fd, &file) == 0 && static_cast<std::uint64_t>(file.st_size) > whole &&
-        !(::pread(guarded_fd, &last, 1, file.st_size - 1) == 1 && last == '\n')) {
+        (::pread(guarded_fd, &last, 1, file.st_size - 1) != 1 || last != '\n')) {
         // A failed cut leaves the part line; the process is ending and has
         // no way left to say so.
         const int cut = ::ftruncate(guarded_fd, static_cast<off_t>(whole));
