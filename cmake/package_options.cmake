@@ -1,4 +1,4 @@
-# Read by cpack once per package format. The .deb takes the program and the
+# Read by cpack once per package format, for the source package too. The .deb takes the program and the
 # manual page (component Unspecified) and Debian's copyright file and
 # changelog (component debian, which nothing else installs), but not the
 # documents of the "docs" component: Debian keeps the license in the
@@ -11,4 +11,28 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     list(APPEND velmor_projects ${project})
   endforeach()
   set(CPACK_INSTALL_CMAKE_PROJECTS "${velmor_projects}")
+endif()
+
+# The source package: the installed directory is the source tree. In a git
+# checkout it becomes a copy of exactly the tracked files, made afresh at
+# each cpack run (so that a build tree, a scratch file or an editor's
+# backup inside the source tree stays out); file(COPY) keeps their modes
+# and times. Elsewhere the ignore list of cmake/Install.cmake applies.
+if(CPACK_INSTALLED_DIRECTORIES)
+  execute_process(COMMAND git -c core.quotepath=off ls-files
+                  WORKING_DIRECTORY ${CPACK_VELMOR_SOURCE_DIR}
+                  RESULT_VARIABLE velmor_git_status
+                  OUTPUT_VARIABLE velmor_tracked
+                  ERROR_QUIET)
+  if(velmor_git_status EQUAL 0 AND NOT velmor_tracked STREQUAL "")
+    file(REMOVE_RECURSE ${CPACK_VELMOR_SOURCE_TREE})
+    string(REGEX REPLACE "\n$" "" velmor_tracked "${velmor_tracked}")
+    string(REPLACE "\n" ";" velmor_tracked "${velmor_tracked}")
+    foreach(velmor_file IN LISTS velmor_tracked)
+      get_filename_component(velmor_dir ${velmor_file} DIRECTORY)
+      file(COPY ${CPACK_VELMOR_SOURCE_DIR}/${velmor_file} DESTINATION ${CPACK_VELMOR_SOURCE_TREE}/${velmor_dir})
+    endforeach()
+    set(CPACK_INSTALLED_DIRECTORIES "${CPACK_VELMOR_SOURCE_TREE};/")
+    set(CPACK_IGNORE_FILES "")
+  endif()
 endif()
