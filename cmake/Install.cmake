@@ -30,7 +30,14 @@ if(WIN32)
   install(FILES ${windows_doc_dir}/README.txt ${windows_doc_dir}/LICENSE.txt ${windows_doc_dir}/NEWS.txt
           DESTINATION .)
 else()
-  install(TARGETS velmor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The program of a plain install and of the .deb (component program) uses
+  # the system's C library; the tarball's (static_program, which nothing
+  # else installs) has it inside (cmake/runtime_linking.cmake).
+  install(TARGETS velmor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+  if(VELMOR_STATIC_PROGRAM)
+    install(TARGETS velmor_static RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT static_program
+            EXCLUDE_FROM_ALL)
+  endif()
 
   # Debian wants the manual page and the changelog compressed with gzip -9n:
   # -n leaves out the name and time stamp, so the same sources give the same
@@ -97,10 +104,11 @@ set(CPACK_STRIP_FILES ON)
 # not a git checkout (an unpacked source package), the tree without build
 # trees and git's own files.
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/\\.git$" "/build[^/]*/" "/\\.cache/")
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/" "/\\\\.cache/")
 set(CPACK_VELMOR_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_VELMOR_SOURCE_TREE ${PROJECT_BINARY_DIR}/source-package-tree)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_options.cmake)
+set(CPACK_VELMOR_STATIC_PROGRAM ${VELMOR_STATIC_PROGRAM})
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

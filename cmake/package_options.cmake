@@ -1,12 +1,20 @@
-# Read by cpack once per package format, for the source package too. The .deb takes the program and the
-# manual page (component Unspecified) and Debian's copyright file and
-# changelog (component debian, which nothing else installs), but not the
-# documents of the "docs" component: Debian keeps the license in the
-# copyright file only, and lintian counts a second copy as an extra license
-# file. The archives take what a plain `cmake --install` installs.
+# Read by cpack once per package format, for the source package too. The
+# .deb takes the program (component program), the manual page (component
+# Unspecified) and Debian's copyright file and changelog (component debian,
+# which nothing else installs), but not the documents of the "docs"
+# component: Debian keeps the license in the copyright file only, and
+# lintian counts a second copy as an extra license file. The tarball takes
+# what a plain `cmake --install` installs, but with the fully static program
+# (component static_program) where the build makes one.
+set(velmor_components)
 if(CPACK_GENERATOR STREQUAL "DEB")
+  set(velmor_components program Unspecified debian)
+elseif(CPACK_GENERATOR STREQUAL "TGZ" AND CPACK_VELMOR_STATIC_PROGRAM AND NOT CPACK_INSTALLED_DIRECTORIES)
+  set(velmor_components static_program Unspecified docs)
+endif()
+if(velmor_components)
   set(velmor_projects)
-  foreach(component Unspecified debian)
+  foreach(component IN LISTS velmor_components)
     string(REPLACE ";ALL;" ";${component};" project "${CPACK_INSTALL_CMAKE_PROJECTS}")
     list(APPEND velmor_projects ${project})
   endforeach()
