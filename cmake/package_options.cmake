@@ -23,7 +23,7 @@ endif()
 
 # The source package: the installed directory is the source tree. In a git
 # checkout it becomes a copy of exactly the tracked files, made afresh at
-# each cpack run (so that a build tree, a scratch file or an editor's
+# each cpack run beside its packages (so that a build tree, a scratch file or an editor's
 # backup inside the source tree stays out); file(COPY) keeps their modes
 # and times. Elsewhere the ignore list of cmake/Install.cmake applies.
 if(CPACK_INSTALLED_DIRECTORIES)
@@ -33,6 +33,8 @@ if(CPACK_INSTALLED_DIRECTORIES)
                   OUTPUT_VARIABLE velmor_tracked
                   ERROR_QUIET)
   if(velmor_git_status EQUAL 0 AND NOT velmor_tracked STREQUAL "")
+    # Beside the packages (cpack -B), so that two cpack runs never share it.
+    set(CPACK_VELMOR_SOURCE_TREE ${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/velmor-source-tree)
     file(REMOVE_RECURSE ${CPACK_VELMOR_SOURCE_TREE})
     string(REGEX REPLACE "\n$" "" velmor_tracked "${velmor_tracked}")
     string(REPLACE "\n" ";" velmor_tracked "${velmor_tracked}")
