@@ -19,7 +19,7 @@ fail() {
     printf '%s\n' "$@"
     exit 1
 }
-# The release date of 0.1.0; any fixed time does.
+# The time of 0.2.0's changelog entry; any fixed time does.
 SOURCE_DATE_EPOCH=1798200000
 export SOURCE_DATE_EPOCH
 
