@@ -1,8 +1,9 @@
 # Installation and packages. `cmake --install` puts the program, its
 # manual page, README.md, NEWS.md and the license under the prefix in the GNU
 # layout (CMAKE_INSTALL_DOCDIR for the documents); CPack turns the same
-# install into a .tar.gz on Linux, and into a .zip holding velmor.exe when
-# the build is for Windows. The .deb takes the program and the manual page
+# install into a .tar.gz on Linux, and into a .zip holding velmor.exe and
+# the Windows user's README.txt, LICENSE.txt and NEWS.txt when the build is
+# for Windows. The .deb takes the program and the manual page
 # and, in place of the documents, Debian's copyright file and changelog,
 # which nothing else installs (component "debian").
 include(GNUInstallDirs)
@@ -14,12 +15,29 @@ set(VELMOR_PACKAGE_MAINTAINER "velmor authors <velmor@example.org>" CACHE STRING
 
 if(WIN32)
   # A Windows user unpacks the archive and runs velmor.exe from its top
-  # folder; a manual page is of no use there, the README is.
+  # folder; a manual page is of no use there, and neither is the project's
+  # README.md, which is written for building velmor. README.txt is the
+  # guide for the person who runs it; it, the license and the news are
+  # plain text with CR LF line ends, which every Windows editor shows, and
+  # a .txt name, which Explorer opens with a double click.
+  set(windows_doc_dir ${PROJECT_BINARY_DIR}/doc)
+  foreach(pair "docs/windows_readme.txt.in;README.txt" "LICENSE;LICENSE.txt" "NEWS.md;NEWS.txt")
+    list(GET pair 0 source)
+    list(GET pair 1 output)
+    configure_file(${PROJECT_SOURCE_DIR}/${source} ${windows_doc_dir}/${output} @ONLY NEWLINE_STYLE CRLF)
+  endforeach()
   install(TARGETS velmor RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NEWS.md
+  install(FILES ${windows_doc_dir}/README.txt ${windows_doc_dir}/LICENSE.txt ${windows_doc_dir}/NEWS.txt
           DESTINATION .)
 else()
-  install(TARGETS velmor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The program of a plain install and of the .deb (component program) uses
+  # the system's C library; the tarball's (static_program, which nothing
+  # else installs) has it inside (cmake/runtime_linking.cmake).
+  install(TARGETS velmor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+  if(VELMOR_STATIC_PROGRAM)
+    install(TARGETS velmor_static RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT static_program
+            EXCLUDE_FROM_ALL)
+  endif()
 
   # Debian wants the manual page and the changelog compressed with gzip -9n:
   # -n leaves out the name and time stamp, so the same sources give the same
@@ -80,6 +98,17 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 # cross toolchain's own strip for velmor.exe).
 set(CPACK_STRIP_FILES ON)
 
+# The source package (cpack --config CPackSourceConfig.cmake, or the target
+# package_source): one .tar.gz of exactly the files git tracks, which
+# cmake/package_options.cmake gathers when cpack runs; from a tree that is
+# not a git checkout (an unpacked source package), the tree without build
+# trees and git's own files.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/" "/\\\\.cache/")
+set(CPACK_VELMOR_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_options.cmake)
+set(CPACK_VELMOR_STATIC_PROGRAM ${VELMOR_STATIC_PROGRAM})
+
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   # CPack would call every non-MSVC Windows build "win32"; name the
@@ -92,8 +121,7 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB TGZ)
   # The .deb installs /usr/bin/velmor, /usr/share/man/man1/velmor.1.gz and
-  # /usr/share/doc/velmor/{copyright,changelog.gz}.
-  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_options.cmake)
+  # /usr/share/doc/velmor/{copyright,changelog.gz} (cmake/package_options.cmake).
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   # CPack puts the summary line in front of this.

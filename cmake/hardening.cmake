@@ -1,6 +1,6 @@
 # Hardening of release builds, for every target, the way distributions build
-# their packages: stack protection, fortified C library calls, control-flow
-# protection where the processor has it, a position-independent executable
+# their packages: stack protection, stack clash protection, fortified C
+# library calls, control-flow protection where the processor has it, a position-independent executable
 # and a read-only relocation table bound at start-up (ELF: -z relro -z now).
 # The Windows cross build keeps the linker's NX, ASLR and high-entropy flags
 # and adds stack protection.
@@ -89,6 +89,16 @@ ${velmor_plain_program}" "-O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3" "")
     list(APPEND velmor_hardening_compile -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=${velmor_fortify})
   endif()
 
+  # Probes each page of a stack frame larger than a page, so that a frame
+  # can never jump over the guard page below the stack into other memory.
+  if(NOT velmor_packager_flags MATCHES "-f(no-)?stack-clash-protection")
+    velmor_hardening_check(VELMOR_HAS_STACK_CLASH_PROTECTION "${velmor_plain_program}"
+                           "-fstack-clash-protection" "")
+    if(VELMOR_HAS_STACK_CLASH_PROTECTION)
+      list(APPEND velmor_hardening_compile -fstack-clash-protection)
+    endif()
+  endif()
+
   if(NOT velmor_packager_flags MATCHES "-f(no-)?cf-protection")
     velmor_hardening_check(VELMOR_HAS_CF_PROTECTION "${velmor_plain_program}" "-fcf-protection" "")
     if(VELMOR_HAS_CF_PROTECTION)
@@ -131,7 +141,7 @@ endforeach()
 # would fail; theirs is the choice.
 if(CMAKE_BUILD_TYPE IN_LIST velmor_hardened_configs AND NOT
    "${velmor_packager_flags} ${velmor_packager_link_flags}" MATCHES
-   "-fno-stack-protector|_FORTIFY_SOURCE=0|-U_FORTIFY_SOURCE|no-pie|-fno-(pie|PIE)|-z,? *(lazy|norelro)")
+   "-fno-stack-protector|-fno-stack-clash-protection|_FORTIFY_SOURCE=0|-U_FORTIFY_SOURCE|no-pie|-fno-(pie|PIE)|-z,? *(lazy|norelro)")
   set(VELMOR_HARDENED ON)
 endif()
 list(JOIN velmor_hardening_compile " " velmor_compile_text)

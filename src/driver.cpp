@@ -115,4 +115,13 @@ int run(Environment env) {
     return diag.failed() ? exit_failure : exit_ok;
 }
 
+int answer(const std::string_view text, ByteSink& output, ByteSink& error) {
+    Diagnostics diag(error);
+    TextOutput out(output);
+    out.write(text);
+    out.flush();
+    diag.report_failure(out, name_of(StandardStream::output));
+    return diag.failed() ? exit_failure : exit_ok;
+}
+
 }  // namespace velmor

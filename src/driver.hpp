@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "key_wait/console.hpp"
 #include "standard_streams/standard_streams.hpp"
@@ -29,5 +30,10 @@ struct Environment {
 // Opens the number file, captures, rewinds, reports, closes, waits for a key
 // and returns the exit status. No report after a failed store.
 int run(Environment env);
+
+// Answers a command line that asks for help or the version: `text` on
+// standard output, and nothing else touched (no number file, no key wait).
+// Status 1, with the message, when standard output cannot be written.
+int answer(std::string_view text, ByteSink& output, ByteSink& error);
 
 }  // namespace velmor

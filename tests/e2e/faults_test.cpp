@@ -248,6 +248,14 @@ TEST(Faults, StandardOutputOnAFullDevice) {
     EXPECT_EQ(dir.read("velmor.txt"), "5\r\n6\r\n");
 }
 
+TEST(Faults, HelpOnAFullDevice) {
+    TempDir dir;
+    const Result r = run(dir, {.output_path = "/dev/full", .args = {"--help"}});
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_EQ(r.err, message_lines("velmor: cannot write standard output: " + reason(ENOSPC, "Disk full") + "\n"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "velmor.txt"));
+}
+
 TEST(Faults, StandardOutputToAPipeWhoseReaderHasGone) {
     // With SIGPIPE ignored, as some parents leave it, the write fails with
     // EPIPE and is reported like any other failure of standard output.

@@ -79,6 +79,43 @@ TEST(Pipes, ArgumentsAreIgnored) {
     EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
 }
 
+// --help or --version on its own answers on standard output and leaves
+// velmor.txt as it was (missing or not), reading no input.
+TEST(Pipes, HelpAndVersionAnswerAndTouchNoFile) {
+    const struct {
+        const char* option;
+        std::string out_start;
+        bool whole;
+    } cases[] = {
+        {"--help", "Usage: velmor [--help", false},
+        {"--version", "velmor " VELMOR_EXPECTED_VERSION "\r\n", true},
+    };
+    for (const auto& c : cases) {
+        for (const bool file_there : {false, true}) {
+            TempDir dir;
+            if (file_there) {
+                dir.write("velmor.txt", "999\r\n88");
+            }
+            const Result r = run(dir, {.input = "5\n", .args = {c.option}});
+            EXPECT_TRUE(r.exited && r.status == 0) << c.option << ": " << describe(r);
+            EXPECT_EQ(r.out.substr(0, c.out_start.size()), c.out_start) << c.option;
+            if (c.whole) {
+                EXPECT_EQ(r.out, c.out_start) << c.option;
+            }
+            EXPECT_NE(r.out.find("velmor"), std::string::npos) << c.option;
+            EXPECT_EQ(r.out.substr(r.out.size() - 2), "\r\n") << c.option;
+            for (std::size_t at = r.out.find('\n'); at != std::string::npos; at = r.out.find('\n', at + 1)) {
+                EXPECT_TRUE(at > 0 && r.out[at - 1] == '\r') << c.option << ": a line feed without CR at " << at;
+            }
+            EXPECT_EQ(r.err, "") << c.option;
+            EXPECT_EQ(std::filesystem::exists(dir / "velmor.txt"), file_there) << c.option;
+            if (file_there) {
+                EXPECT_EQ(dir.read("velmor.txt"), "999\r\n88") << c.option;
+            }
+        }
+    }
+}
+
 TEST(Pipes, LongEntryIsStoredWhole) {
     TempDir dir;
     const std::string entry(5000, '4');

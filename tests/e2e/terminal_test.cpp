@@ -46,6 +46,22 @@ std::string left_for_the_next_reader(const Terminal& terminal, std::size_t expec
     return left + terminal.unread_input();
 }
 
+// Asked for help or the version at a terminal, it answers and ends: no key
+// wait, the terminal's mode untouched.
+TEST_F(KeyWait, HelpAndVersionWaitForNoKey) {
+    for (const char* option : {"--help", "--version"}) {
+        Terminal terminal;
+        const struct termios before = terminal.mode();
+        TempDir dir;
+        const Result r = run(dir, {.args = {option}, .timeout = std::chrono::milliseconds(5000),
+                                   .terminal = terminal.slave()});
+        EXPECT_TRUE(r.exited && r.status == 0) << option << ": " << describe(r);
+        EXPECT_NE(dir.read("stdout"), "") << option;
+        EXPECT_TRUE(same_mode(terminal.mode(), before)) << option;
+        EXPECT_FALSE(std::filesystem::exists(dir / "velmor.txt")) << option;
+    }
+}
+
 TEST_F(KeyWait, EachKeyEndsTheWaitAndTheModeComesBack) {
     const struct {
         const char* name;

@@ -1,14 +1,14 @@
 # Configures velmor afresh, as a packager would, with flags of their own in
 # CXXFLAGS and LDFLAGS (-D_FORTIFY_SOURCE=1, -fno-stack-protector,
-# -Wl,-z,lazy), and checks that the compile and link lines keep those and
-# carry none of the build's own hardening flags they contradict. The link
-# flags are an ELF linker's: with another EXECUTABLE_FORMAT (CMake's
-# CMAKE_EXECUTABLE_FORMAT; Apple's linker, for one, knows no -z) only the
-# compile line is checked.
+# -fno-stack-clash-protection, -Wl,-z,lazy), and checks that the compile and
+# link lines keep those and carry none of the build's own hardening flags
+# they contradict. The link flags are an ELF linker's: with another
+# EXECUTABLE_FORMAT (CMake's CMAKE_EXECUTABLE_FORMAT; Apple's linker, for
+# one, knows no -z) only the compile line is checked.
 # Usage: cmake -DSOURCE=... -DWORK=... -DGENERATOR=... -DCOMPILER=... [-DEXECUTABLE_FORMAT=...]
 #              -P check_packager_flags.cmake
 file(REMOVE_RECURSE ${WORK})
-set(ENV{CXXFLAGS} "-D_FORTIFY_SOURCE=1 -fno-stack-protector")
+set(ENV{CXXFLAGS} "-D_FORTIFY_SOURCE=1 -fno-stack-protector -fno-stack-clash-protection")
 if(NOT DEFINED EXECUTABLE_FORMAT OR EXECUTABLE_FORMAT STREQUAL "ELF")
   set(elf ON)
   set(ENV{LDFLAGS} "-Wl,-z,lazy")
@@ -42,13 +42,14 @@ endif()
 file(REMOVE_RECURSE ${WORK})
 
 set(failures "")
-foreach(kept "-D_FORTIFY_SOURCE=1" "-fno-stack-protector")
+foreach(kept "-D_FORTIFY_SOURCE=1" "-fno-stack-protector" "-fno-stack-clash-protection")
   string(FIND "${main_command}" "${kept}" at)
   if(at EQUAL -1)
     string(APPEND failures "the packager's ${kept} is not on the compile line\n")
   endif()
 endforeach()
-foreach(dropped "-D_FORTIFY_SOURCE=3" "-D_FORTIFY_SOURCE=2" "-U_FORTIFY_SOURCE" "-fstack-protector-strong")
+foreach(dropped "-D_FORTIFY_SOURCE=3" "-D_FORTIFY_SOURCE=2" "-U_FORTIFY_SOURCE" "-fstack-protector-strong"
+                "-fstack-clash-protection")
   string(FIND "${main_command}" "${dropped}" at)
   if(NOT at EQUAL -1)
     string(APPEND failures "the build's ${dropped} overrides the packager's flags on the compile line\n")

@@ -209,5 +209,28 @@ TEST(Run, FailedStandardOutputIsReportedOnceAndTheFileStaysWhole) {
     EXPECT_EQ(r.waits, 1);
 }
 
+// An answer to --help or --version: the text with CR LF line ends on
+// standard output, and a failure to write it one message and status 1.
+TEST(Answer, WritesTheTextAndDecidesTheStatus) {
+    const struct {
+        int fail_from_write;
+        std::string out;
+        std::string err;
+        int status;
+    } cases[] = {
+        {0, "velmor 1.2.3\r\nsecond\r\n", "", 0},
+        {1, "", message_lines("velmor: cannot write standard output: " + describe(OsError{EPIPE}) + "\n"), 1},
+    };
+    for (const auto& c : cases) {
+        StringSink out;
+        out.fail_from_write = c.fail_from_write;
+        StringSink err;
+        const int status = answer("velmor 1.2.3\nsecond\n", out, err);
+        EXPECT_EQ(out.bytes, c.out);
+        EXPECT_EQ(err.bytes, c.err);
+        EXPECT_EQ(status, c.status);
+    }
+}
+
 }  // namespace
 }  // namespace velmor

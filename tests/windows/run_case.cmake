@@ -2,12 +2,13 @@
 # no-window launcher (a console nobody can type at, so no key wait), with
 # standard input from CASE.input, in a fresh directory. The bytes on
 # standard output and standard error and in velmor.txt must be those of
-# CASE.stdout, CASE.stderr and CASE.file, and the exit status STATUS. With
-# DIRECTORY_IN_THE_WAY, velmor.txt is a directory and only the start of the
+# CASE.stdout, CASE.stderr and CASE.file, and the exit status STATUS; a
+# case without CASE.file must leave no velmor.txt. ARGS, if given, follow
+# the program's name on its command line. With DIRECTORY_IN_THE_WAY, velmor.txt is a directory and only the start of the
 # message is compared (the reason is the system's own text). Needs neither
 # fork nor a pseudo-terminal, so it runs natively on Windows and under Wine.
 # Usage: cmake -DRUNNER=... -DLAUNCHER=... -DPROGRAM=... -DCASES=... -DCASE=... -DSTATUS=...
-#              -DWORK=... [-DDIRECTORY_IN_THE_WAY=ON] -P run_case.cmake
+#              -DWORK=... [-DARGS=...] [-DDIRECTORY_IN_THE_WAY=ON] -P run_case.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY ${PROGRAM} DESTINATION ${WORK})
@@ -15,8 +16,12 @@ file(COPY ${CASES}/${CASE}.input DESTINATION ${WORK})
 if(DIRECTORY_IN_THE_WAY)
   file(MAKE_DIRECTORY ${WORK}/velmor.txt)
 endif()
+set(ARGS_TEXT "")
+if(DEFINED ARGS)
+  set(ARGS_TEXT " ${ARGS}")
+endif()
 execute_process(
-  COMMAND ${RUNNER} ${LAUNCHER} ${CASE}.input 60000 ".\\velmor.exe"
+  COMMAND ${RUNNER} ${LAUNCHER} ${CASE}.input 60000 ".\\velmor.exe${ARGS_TEXT}"
   WORKING_DIRECTORY ${WORK}
   RESULT_VARIABLE status
   # Files, not variables: execute_process takes the CR out of a CR LF.
@@ -47,7 +52,11 @@ if(DIRECTORY_IN_THE_WAY)
   endif()
 else()
   velmor_compare("standard error" ${WORK}/stderr ${CASES}/${CASE}.stderr)
-  if(EXISTS ${WORK}/velmor.txt)
+  if(NOT EXISTS ${CASES}/${CASE}.file)
+    if(EXISTS ${WORK}/velmor.txt)
+      string(APPEND failures "velmor.txt was made, and this run must touch no file\n")
+    endif()
+  elseif(EXISTS ${WORK}/velmor.txt)
     velmor_compare("velmor.txt" ${WORK}/velmor.txt ${CASES}/${CASE}.file)
   else()
     string(APPEND failures "no velmor.txt\n")
