@@ -1,3 +1,4 @@
+#!/bin/sh
 # The packages are reproducible: the same sources, unpacked in two
 # directories of different names and built there in build trees of
 # different names, with the same SOURCE_DATE_EPOCH, give the same bytes in

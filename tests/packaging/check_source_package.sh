@@ -1,3 +1,4 @@
+#!/bin/sh
 # The source package holds exactly the files git tracks, under one top
 # folder named for the version, executable where git has them executable,
 # and nothing of a build tree; cpack makes no other source archive. Made in

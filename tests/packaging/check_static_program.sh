@@ -1,3 +1,4 @@
+#!/bin/sh
 # The tarball's program has the C library inside: no program interpreter,
 # no shared library, position-independent (static-pie, so that it keeps
 # ASLR), its relocations read-only after start-up. Run in an empty root (a
