@@ -20,49 +20,30 @@
 // processes a real, hidden window on the user's station, so they wait.
 //
 // Ctrl+C, Ctrl+Break and closing the console end the process at once,
-// through the control handler installed when the console is opened, with
-// the interrupt's usual status STATUS_CONTROL_C_EXIT and without the report.
-// Ctrl+Break stays an interrupt even in input mode 0, so the handler first
-// puts back the input mode the wait saved: the system's default handler
-// would leave the console in mode 0, and cmd.exe does not restore it.
-// During the capture it cuts a part line off the number file as well.
+// through the control handler installed when the process starts
+// (platform/win32_interrupt.hpp), with the interrupt's usual status
+// STATUS_CONTROL_C_EXIT and without the report. Ctrl+Break stays an
+// interrupt even in input mode 0, so while the wait has the console in that
+// mode it registers a step that puts back the mode it saved: the system's
+// default handler would leave the console in mode 0, and cmd.exe does not
+// restore it.
 #include <windows.h>
 
 #include "key_wait/console.hpp"
 #include "key_wait/key_decision.hpp"
-#include "platform/win32_support.hpp"
+#include "platform/win32_interrupt.hpp"
 
 namespace velmor {
 
 namespace {
 
 // The mode to put back if an interrupt ends the process during the wait.
-// The interrupt lock keeps the main thread from changing the mode between
-// the handler's restore and the end of the process: the handler takes it
-// and never gives it back.
-HANDLE waiting_console = INVALID_HANDLE_VALUE;  // guarded by the interrupt lock
-DWORD waiting_saved_mode = 0;                   // guarded by the interrupt lock
-bool waiting = false;                           // guarded by the interrupt lock
+// Written only while no step is registered.
+HANDLE waiting_console = INVALID_HANDLE_VALUE;
+DWORD waiting_saved_mode = 0;
 
-BOOL WINAPI end_on_interrupt(DWORD event) {
-    switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-        break;
-    default:
-        return FALSE;  // log-off and shut-down reach services only
-    }
-    AcquireSRWLockExclusive(&win32::interrupt_lock());
-    if (waiting) {
-        SetConsoleMode(waiting_console, waiting_saved_mode);
-    }
-    win32::cut_back_number_file();
-    // Nothing of the process may run on: not the report, not the
-    // destructors. Every stored entry is already with the system.
-    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
-    return TRUE;
-}
+// The interrupt's step during the wait.
+void restore_waiting_mode() { SetConsoleMode(waiting_console, waiting_saved_mode); }
 
 KeyDown key_down(const KEY_EVENT_RECORD& event) {
     const DWORD state = event.dwControlKeyState;
@@ -90,9 +71,7 @@ public:
     // A failed open is not noticed here; the wait then ends at once.
     Win32Console()
         : handle_(CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr)) {
-        SetConsoleCtrlHandler(end_on_interrupt, TRUE);
-    }
+                              OPEN_EXISTING, 0, nullptr)) {}
 
     ~Win32Console() override {
         if (handle_ != INVALID_HANDLE_VALUE) {
@@ -133,21 +112,30 @@ public:
     }
 
 private:
+    // The step is there before the mode changes and until it is back, and
+    // each change is a hold: an interrupt finds the change done or not
+    // begun, and puts the saved mode back either way.
     bool set_waiting_mode(DWORD saved) {
-        AcquireSRWLockExclusive(&win32::interrupt_lock());
         waiting_console = handle_;
         waiting_saved_mode = saved;
-        waiting = SetConsoleMode(handle_, 0) != FALSE;
-        const bool set = waiting;
-        ReleaseSRWLockExclusive(&win32::interrupt_lock());
+        win32::on_interrupt(win32::InterruptSlot::console_mode, restore_waiting_mode);
+        bool set = false;
+        {
+            const win32::InterruptHold hold;
+            set = SetConsoleMode(handle_, 0) != FALSE;
+        }
+        if (!set) {
+            win32::on_interrupt(win32::InterruptSlot::console_mode, nullptr);
+        }
         return set;
     }
 
     void restore_mode(DWORD saved) {
-        AcquireSRWLockExclusive(&win32::interrupt_lock());
-        SetConsoleMode(handle_, saved);
-        waiting = false;
-        ReleaseSRWLockExclusive(&win32::interrupt_lock());
+        {
+            const win32::InterruptHold hold;
+            SetConsoleMode(handle_, saved);
+        }
+        win32::on_interrupt(win32::InterruptSlot::console_mode, nullptr);
     }
 
     HANDLE handle_;

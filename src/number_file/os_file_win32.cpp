@@ -6,12 +6,14 @@
 // delete or rename it, so a second run's open fails and that run is refused.
 // The handle is not inheritable and is never a standard handle.
 //
-// While the capture is guarded, each write takes the interrupt lock shared,
-// and the console control handler, which takes it for good before it ends
-// the process, cuts a part line off the file first: Ctrl+C, Ctrl+Break or
-// closing the console between two pieces of a long entry leaves whole lines
-// only. Ending the process from outside (TerminateProcess, the task
-// manager) or a crash of the machine can still leave a part line.
+// While the capture is guarded, the file registers a step with the console
+// control handler (platform/win32_interrupt.hpp) and each write is a hold:
+// the handler, which waits for the write in progress and lets no other
+// begin, cuts a part line off the file before it ends the process. Ctrl+C,
+// Ctrl+Break or closing the console between two pieces of a long entry
+// leaves whole lines only. Ending the process from outside (TerminateProcess,
+// the task manager, the end of the session) or a crash of the machine can
+// still leave a part line.
 //
 // A file is the one a standard handle reads or writes when both are disk
 // files with the same volume serial number and file id. Only disk files are
@@ -31,6 +33,7 @@
 #include <optional>
 
 #include "number_file/os_file.hpp"
+#include "platform/win32_interrupt.hpp"
 #include "platform/win32_support.hpp"
 
 namespace velmor {
@@ -39,7 +42,8 @@ namespace {
 
 using win32::last_error;
 
-// What the control handler cuts back; guarded by the interrupt lock.
+// What the interrupt's step cuts back. Written only while no step is
+// registered.
 HANDLE guarded_handle = INVALID_HANDLE_VALUE;
 const std::atomic<std::uint64_t>* guarded_whole = nullptr;
 
@@ -50,6 +54,27 @@ std::optional<OsError> end_file_at(HANDLE handle, std::uint64_t size) {
         return last_error();
     }
     return std::nullopt;
+}
+
+// The interrupt's step; no write is in progress while it runs. A line
+// whose last write is done but not yet counted is whole: the file ends with
+// its line feed, and only a line's last byte is one, so that line stays.
+void cut_back_number_file() {
+    const std::uint64_t whole = guarded_whole->load(std::memory_order_acquire);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(guarded_handle, &size) || static_cast<std::uint64_t>(size.QuadPart) <= whole) {
+        return;
+    }
+    OVERLAPPED at{};
+    const auto last_at = static_cast<std::uint64_t>(size.QuadPart) - 1;
+    at.Offset = static_cast<DWORD>(last_at & 0xFFFFFFFFU);
+    at.OffsetHigh = static_cast<DWORD>(last_at >> 32);
+    unsigned char last = 0;
+    DWORD got = 0;
+    if (ReadFile(guarded_handle, &last, 1, &got, &at) && got == 1 && last == '\n') {
+        return;
+    }
+    end_file_at(guarded_handle, whole);
 }
 
 // A file's identity: its volume and its id on the volume.
@@ -183,21 +208,24 @@ public:
         if (whole_lines != nullptr && handle_ == INVALID_HANDLE_VALUE) {
             return;
         }
-        AcquireSRWLockExclusive(&win32::interrupt_lock());
-        guarded_handle = whole_lines != nullptr ? handle_ : INVALID_HANDLE_VALUE;
-        guarded_whole = whole_lines;
-        ReleaseSRWLockExclusive(&win32::interrupt_lock());
-        guarded_ = whole_lines != nullptr;
+        if (guarded_) {
+            win32::on_interrupt(win32::InterruptSlot::number_file, nullptr);
+            guarded_ = false;
+        }
+        if (whole_lines != nullptr) {
+            guarded_handle = handle_;
+            guarded_whole = whole_lines;
+            win32::on_interrupt(win32::InterruptSlot::number_file, cut_back_number_file);
+            guarded_ = true;
+        }
     }
 
     IoResult write(const unsigned char* data, std::size_t size) override {
         if (!guarded_) {
             return win32::write_handle(handle_, data, size);
         }
-        AcquireSRWLockShared(&win32::interrupt_lock());
-        const IoResult result = win32::write_handle(handle_, data, size);
-        ReleaseSRWLockShared(&win32::interrupt_lock());
-        return result;
+        const win32::InterruptHold hold;
+        return win32::write_handle(handle_, data, size);
     }
 
     IoResult read(unsigned char* data, std::size_t size) override { return win32::read_handle(handle_, data, size); }
@@ -243,30 +271,6 @@ private:
 };
 
 }  // namespace
-
-// The main thread writes nothing while this runs. A line whose last write
-// is done but not yet counted is whole: the file ends with its line feed,
-// and only a line's last byte is one, so that line stays.
-void win32::cut_back_number_file() {
-    if (guarded_whole == nullptr) {
-        return;
-    }
-    const std::uint64_t whole = guarded_whole->load(std::memory_order_acquire);
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(guarded_handle, &size) || static_cast<std::uint64_t>(size.QuadPart) <= whole) {
-        return;
-    }
-    OVERLAPPED at{};
-    const auto last_at = static_cast<std::uint64_t>(size.QuadPart) - 1;
-    at.Offset = static_cast<DWORD>(last_at & 0xFFFFFFFFU);
-    at.OffsetHigh = static_cast<DWORD>(last_at >> 32);
-    unsigned char last = 0;
-    DWORD got = 0;
-    if (ReadFile(guarded_handle, &last, 1, &got, &at) && got == 1 && last == '\n') {
-        return;
-    }
-    end_file_at(guarded_handle, whole);
-}
 
 std::unique_ptr<OsFile> make_system_file() { return std::make_unique<Win32File>(); }
 

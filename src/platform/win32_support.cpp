@@ -19,11 +19,6 @@ DWORD std_handle_of(StandardStream stream) {
     return STD_INPUT_HANDLE;
 }
 
-SRWLOCK& interrupt_lock() {
-    static SRWLOCK lock = SRWLOCK_INIT;
-    return lock;
-}
-
 OsError last_error() { return OsError{static_cast<int>(GetLastError())}; }
 
 bool usable(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }

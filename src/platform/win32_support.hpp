@@ -25,17 +25,6 @@ OsError last_error();
 // INVALID_HANDLE_VALUE.
 bool usable(HANDLE handle);
 
-// The lock that the console control handler takes, and never gives back,
-// before it ends the process on an interrupt: whatever the main thread does
-// under it (a change of the console's mode, a write of the number file
-// during the capture) is then either done or never begun.
-SRWLOCK& interrupt_lock();
-
-// Cuts the number file back to its last whole line, if a capture is
-// guarding it (os_file_win32.cpp). Called by the control handler, with
-// interrupt_lock() held.
-void cut_back_number_file();
-
 // One ReadFile or WriteFile call, synchronous.
 IoResult read_handle(HANDLE handle, unsigned char* data, std::size_t size);
 IoResult write_handle(HANDLE handle, const unsigned char* data, std::size_t size);
