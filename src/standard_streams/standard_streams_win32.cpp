@@ -12,7 +12,10 @@
 // same for both calls. Ctrl+Z comes as the character 0x1A instead of
 // ReadFile's end of input at the start of a line; the text layer ends the
 // input at that byte wherever it stands, so a line that starts with Ctrl+Z
-// ends it as before, and a Ctrl+Z later in a line too.
+// ends it as before, and a Ctrl+Z later in a line too. A character that
+// the code page lacks is stored as the page's stand-in ('?'), never as the
+// system's best fit, which would make digits of fullwidth and superscript
+// digits and an 8 of infinity.
 //
 // A pipe may come in PIPE_NOWAIT mode (MSYS2, Git Bash and Cygwin hand such
 // pipes to native programs): a read of an empty one fails with
@@ -155,13 +158,11 @@ private:
             if (code_page == 0) {
                 code_page = CP_OEMCP;
             }
-            const int length = static_cast<int>(whole);
-            const int bytes = WideCharToMultiByte(code_page, 0, units_, length, nullptr, 0, nullptr, nullptr);
-            if (bytes <= 0) {
+            // Exact: a character the page lacks is stored as its stand-in,
+            // never as a lookalike that may be a digit or a separator.
+            if (!win32::to_code_page(std::wstring_view(units_, whole), code_page, win32::Fit::exact, pending_)) {
                 return win32::last_error();
             }
-            pending_.resize(static_cast<std::size_t>(bytes));
-            WideCharToMultiByte(code_page, 0, units_, length, pending_.data(), bytes, nullptr, nullptr);
         }
         held_ = count - whole;
         if (held_ > 0) {

@@ -371,16 +371,27 @@ TEST_F(WindowsConsole, TypedCharactersAreStoredInTheConsoleInputCodePage) {
     // 65001 a line of 4,095 letters and then a character of two UTF-16
     // units puts the pair across two console reads of 4,096 units: it must
     // still come out whole.
+    //
+    // A character the code page lacks is stored as '?', never as the
+    // system's best fit: fullwidth digits, superscripts and infinity must not
+    // become digits (before, at 1252 a fullwidth 1 and 2 were stored as 12
+    // and reported as "12  2.4", a superscript 5 as 5 and infinity as 8, and
+    // at 437 a superscript 1 as 1).
     const std::string letters(4095, 'a');
+    const std::string lookalikes = "\xEF\xBC\x91\xEF\xBC\x92 \xE2\x81\xB5 \xC2\xB9 \xE2\x88\x9E 5\r";
     const struct {
         const char* code_page;
         std::string typed;
         std::string stored;
+        std::string report;
     } cases[] = {
         {"65001", "\xC3\xA9 5\r" + letters + "\xF0\x9F\x98\x80 6\r",
-         "\xC3\xA9\r\n5\r\n" + letters + "\xF0\x9F\x98\x80\r\n6\r\n"},
-        {"1252", "\xC3\xA9 5\r", "\xE9\r\n5\r\n"},
-        {"850", "\xC3\xA9 5\r", "\x82\r\n5\r\n"},
+         "\xC3\xA9\r\n5\r\n" + letters + "\xF0\x9F\x98\x80\r\n6\r\n", "5  1\r\n6  1.2\r\n"},
+        {"1252", "\xC3\xA9 5\r", "\xE9\r\n5\r\n", "5  1\r\n"},
+        {"850", "\xC3\xA9 5\r", "\x82\r\n5\r\n", "5  1\r\n"},
+        {"1252", lookalikes, "??\r\n?\r\n\xB9\r\n?\r\n5\r\n", "5  1\r\n"},
+        {"850", lookalikes, "??\r\n?\r\n\xFB\r\n?\r\n5\r\n", "5  1\r\n"},
+        {"437", lookalikes, "??\r\n?\r\n?\r\n\xEC\r\n5\r\n", "5  1\r\n"},
     };
     for (const auto& c : cases) {
         Terminal terminal(Terminal::Suspend::undefined);
@@ -397,6 +408,7 @@ TEST_F(WindowsConsole, TypedCharactersAreStoredInTheConsoleInputCodePage) {
         const Result r = process.wait();
         EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << c.code_page << ": " << describe(r);
         EXPECT_EQ(dir.read("velmor.txt"), c.stored) << c.code_page;
+        EXPECT_EQ(dir.read("stdout"), c.report) << c.code_page;
     }
 }
 
