@@ -6,18 +6,18 @@
 // keyboard arrives as an ordinary key press instead of an interrupt. Events
 // are read one at a time, so nothing after the deciding press is taken.
 //
-// The wait needs someone who can press a key: a console window that is a
-// real window, on a window station that is shown to a user. A console
-// without a window (a process started with CREATE_NO_WINDOW: CI runners,
-// many launchers) still opens and reads, but nobody can type at it, and
-// neither can anyone at a console whose window sits on an invisible window
-// station (a service, a scheduled task that runs whether the user is logged
-// on or not); there the wait ends at once, as on a POSIX system without a
-// terminal. Nor is there a wait when standard output is a pipe: the console
-// is the pager's then. IsWindow guards against Windows 10 1809 (and Server 2019),
-// which hands out a window handle that names no window under
-// CREATE_NO_WINDOW. Windows Terminal and other pseudo consoles give their
-// processes a real, hidden window on the user's station, so they wait.
+// The wait needs someone who can press a key (key_wait/console_window.hpp):
+// a console window that a person can see, a shown window of the process's
+// own desktop on a station shown to a user, or the terminal of a pseudo
+// console. A console without a window (CREATE_NO_WINDOW: CI runners, many
+// launchers), a hidden or message-only window (Git Bash's and Cygwin's
+// hidden console), a window on another station (Cygwin's other way) or a
+// station nobody sees (a service, a task run without the user logged on)
+// still opens and reads, but nobody can type at it; there the wait ends at
+// once, as on a POSIX system without a terminal. Nor is there a wait when
+// standard output is a pipe: the console is the pager's then. The window's
+// place is asked through its parent: a top-level window's is its desktop's
+// window, a message-only window's the parent of every message-only window.
 //
 // Ctrl+C, Ctrl+Break and closing the console end the process at once,
 // through the control handler installed when the process starts
@@ -29,7 +29,11 @@
 // restore it.
 #include <windows.h>
 
+#include <cstddef>
+#include <string_view>
+
 #include "key_wait/console.hpp"
+#include "key_wait/console_window.hpp"
 #include "key_wait/key_decision.hpp"
 #include "platform/win32_interrupt.hpp"
 
@@ -54,16 +58,36 @@ KeyDown key_down(const KEY_EVENT_RECORD& event) {
             .shift = (state & SHIFT_PRESSED) != 0};
 }
 
-bool someone_can_press_a_key() {
+// What the system says of the console's window, for the decision of
+// console_window.hpp.
+bool someone_at_the_console() {
+    ConsoleWindow facts;
     const HWND window = GetConsoleWindow();
-    if (window == nullptr || !IsWindow(window)) {
-        return false;
+    facts.exists = window != nullptr && IsWindow(window);
+    char class_name[64] = {};
+    if (facts.exists) {
+        const int length = GetClassNameA(window, class_name, static_cast<int>(sizeof class_name));
+        facts.class_name = std::string_view(class_name, length > 0 ? static_cast<std::size_t>(length) : 0);
+        // The parent of a top-level window is its desktop's window; that
+        // of a message-only one, the message windows' parent, which is the
+        // parent of any window found under HWND_MESSAGE.
+        const HWND parent = GetAncestor(window, GA_PARENT);
+        const HWND message_window = FindWindowExA(HWND_MESSAGE, nullptr, nullptr, nullptr);
+        if (parent == GetDesktopWindow()) {
+            facts.place = WindowPlace::own_desktop;
+        } else if (parent != nullptr && message_window != nullptr && parent == GetAncestor(message_window, GA_PARENT)) {
+            facts.place = WindowPlace::message_only;
+        } else {
+            facts.place = WindowPlace::elsewhere;
+        }
+        facts.visible = IsWindowVisible(window) != FALSE;
     }
     USEROBJECTFLAGS flags{};
     const HWINSTA station = GetProcessWindowStation();
-    return station != nullptr &&
-           GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr) != FALSE &&
-           (flags.dwFlags & WSF_VISIBLE) != 0;
+    facts.station_visible = station != nullptr &&
+                            GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr) != FALSE &&
+                            (flags.dwFlags & WSF_VISIBLE) != 0;
+    return someone_can_press_a_key(facts);
 }
 
 class Win32Console final : public Console {
@@ -80,7 +104,7 @@ public:
     }
 
     void wait_for_key() override {
-        if (!someone_can_press_a_key()) {
+        if (!someone_at_the_console()) {
             return;
         }
         // velmor | more: the key is the pager's.

@@ -449,6 +449,31 @@ TEST_F(WindowsConsole, ConsoleOnAnInvisibleWindowStationDoesNotWaitForAKey) {
     EXPECT_EQ(dir.read("velmor.txt"), "150\r\n7\r\n5\r\n");
 }
 
+TEST_F(WindowsConsole, ConsoleThatCygwinHidesDoesNotWaitForAKey) {
+    // Git Bash in mintty, MSYS2 and Cygwin give a native program a console
+    // that they hide: made on a window station of their own, the process
+    // back on WinSta0, or with its window parented to HWND_MESSAGE. The
+    // console has a window handle that IsWindow takes, on a visible station,
+    // but nobody can see it: ./velmor.exe < in.txt > out.txt must not wait
+    // for ever. Before, the first way waited until the launcher's time limit
+    // (status 124). Wine gives a console made on WinSta0 no window where no
+    // display is, so the second way has nothing to hide there; it is run all
+    // the same.
+    const std::string launcher = helper("VELMOR_NO_WINDOW_LAUNCHER");
+    ASSERT_FALSE(launcher.empty()) << "VELMOR_NO_WINDOW_LAUNCHER names the launcher";
+    for (const char* way : {"--cygwin-station", "--cygwin-message"}) {
+        TempDir dir;
+        dir.write("in.txt", "150 7\r\n5");
+        std::filesystem::create_symlink(program(), dir / "velmor.exe");
+        Options options{.args = {launcher, way, "in.txt", "20000", ".\\velmor.exe"}, .program = *runner()};
+        options.timeout = run_timeout;
+        const Result r = run(dir, options);
+        EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << way << ": " << describe(r);
+        EXPECT_EQ(r.out, "150  30\r\n7  1.4\r\n5  1\r\n") << way;
+        EXPECT_EQ(dir.read("velmor.txt"), "150\r\n7\r\n5\r\n") << way;
+    }
+}
+
 TEST_F(WindowsConsole, NonBlockingPipesLoseNothing) {
     // Standard input and output are pipes in PIPE_NOWAIT mode, as Git Bash
     // hands them out: the input pauses after its first line, and the report,

@@ -19,14 +19,24 @@
 // launcher's console. Its console window then is a real window, but nobody
 // can see it or type at it.
 //
-// Usage: velmor_no_window_launcher [--nowait-pipes PAUSE-MS] [--hidden-station] INPUT-FILE TIME-LIMIT-MS
-//        COMMAND-LINE
+// With --cygwin-station or --cygwin-message, the program gets a console as
+// Cygwin (and so Git Bash in mintty, MSYS2) gives one to a native program
+// when it has none to give: this launcher leaves its own console, makes a
+// window station of its own (not shown), allocates a console there and goes
+// back to WinSta0, or, with --cygwin-message, allocates a console on WinSta0
+// and parents its window to HWND_MESSAGE. The program inherits that console:
+// it has a window handle that IsWindow takes, on a visible station, but
+// nobody can see the window or type at it.
+//
+// Usage: velmor_no_window_launcher [--nowait-pipes PAUSE-MS] [--hidden-station | --cygwin-station |
+//        --cygwin-message] INPUT-FILE TIME-LIMIT-MS COMMAND-LINE
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -85,6 +95,31 @@ DWORD WINAPI feed(void* argument) {
     return 0;
 }
 
+// A console made as Cygwin makes the one it hides: on a window station of
+// its own, or with its window parented to HWND_MESSAGE.
+enum class Hiding { station, message };
+
+bool make_hidden_console(Hiding hiding) {
+    FreeConsole();
+    if (hiding == Hiding::station) {
+        const HWINSTA own = GetProcessWindowStation();
+        const HWINSTA hidden = CreateWindowStationW(nullptr, 0, WINSTA_ALL_ACCESS, nullptr);
+        if (hidden == nullptr || !SetProcessWindowStation(hidden)) {
+            return false;
+        }
+        const bool made = AllocConsole() != FALSE;
+        SetProcessWindowStation(own);
+        return made;
+    }
+    if (!AllocConsole()) {
+        return false;
+    }
+    // A console without a window (Wine's, where no display is) has nothing
+    // to hide.
+    const HWND window = GetConsoleWindow();
+    return window == nullptr || SetParent(window, HWND_MESSAGE) != nullptr;
+}
+
 bool make_nowait(HANDLE pipe) {
     DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
     return SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr) != FALSE;
@@ -95,6 +130,7 @@ bool make_nowait(HANDLE pipe) {
 int main(int argc, char** argv) {
     bool nowait = false;
     bool hidden_station = false;
+    std::optional<Hiding> cygwin;
     DWORD pause_ms = 0;
     const char* const name = argv[0];
     for (;;) {
@@ -107,13 +143,22 @@ int main(int argc, char** argv) {
             hidden_station = true;
             argv += 1;
             argc -= 1;
+        } else if (argc >= 2 && std::strcmp(argv[1], "--cygwin-station") == 0) {
+            cygwin = Hiding::station;
+            argv += 1;
+            argc -= 1;
+        } else if (argc >= 2 && std::strcmp(argv[1], "--cygwin-message") == 0) {
+            cygwin = Hiding::message;
+            argv += 1;
+            argc -= 1;
         } else {
             break;
         }
     }
     if (argc != 4) {
         std::fprintf(stderr,
-                     "usage: %s [--nowait-pipes PAUSE-MS] [--hidden-station] INPUT-FILE TIME-LIMIT-MS COMMAND-LINE\n",
+                     "usage: %s [--nowait-pipes PAUSE-MS] [--hidden-station | --cygwin-station | --cygwin-message] "
+                     "INPUT-FILE TIME-LIMIT-MS COMMAND-LINE\n",
                      name);
         return 125;
     }
@@ -167,6 +212,14 @@ int main(int argc, char** argv) {
             return fail("cannot make a desktop");
         }
         startup.lpDesktop = desktop.data();
+        creation = 0;
+    }
+    if (cygwin) {
+        // The program's standard handles are taken already; its console is
+        // the one made here.
+        if (!make_hidden_console(*cygwin)) {
+            return fail("cannot make the hidden console");
+        }
         creation = 0;
     }
     PROCESS_INFORMATION started{};
