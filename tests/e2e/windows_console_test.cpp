@@ -493,17 +493,26 @@ TEST_F(WindowsConsole, NonBlockingPipesLoseNothing) {
     ASSERT_TRUE(expected.exited && expected.status == 0) << describe(expected);
     ASSERT_GT(expected.out.size(), 8u * 4096) << "the report is far larger than the pipe's buffer";
 
-    TempDir dir;
-    dir.write("in.txt", input);
-    std::filesystem::create_symlink(program(), dir / "velmor.exe");
-    Options options{.args = {launcher, "--nowait-pipes", "300", "in.txt", "60000", ".\\velmor.exe"},
-                    .program = *runner()};
-    options.timeout = run_timeout;
-    const Result r = run(dir, options);
-    EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << describe(r);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read("velmor.txt"), expected_dir.read("velmor.txt")) << "every entry is stored";
-    EXPECT_EQ(r.out, expected.out) << "the whole report";
+    // Such a pipe takes a write whole or not at all, and the reader's end
+    // is non-blocking too, so no read waits to take more: with a buffer
+    // smaller than one of the program's writes (a report line here, up to
+    // 4,096 bytes elsewhere), the write must come in pieces that fit.
+    // Before, the 8-byte pipe took no line of 9 bytes or more, for ever
+    // (the launcher's time limit, status 124).
+    for (const char* buffer : {"4096", "8"}) {
+        TempDir dir;
+        dir.write("in.txt", input);
+        std::filesystem::create_symlink(program(), dir / "velmor.exe");
+        Options options{.args = {launcher, "--nowait-pipes", "300", "--pipe-buffer", buffer, "in.txt", "30000",
+                                 ".\\velmor.exe"},
+                        .program = *runner()};
+        options.timeout = run_timeout;
+        const Result r = run(dir, options);
+        EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << buffer << ": " << describe(r);
+        EXPECT_EQ(r.err, "") << buffer;
+        EXPECT_EQ(dir.read("velmor.txt"), expected_dir.read("velmor.txt")) << buffer << ": every entry is stored";
+        EXPECT_EQ(r.out, expected.out) << buffer << ": the whole report";
+    }
 }
 
 }  // namespace
