@@ -21,8 +21,11 @@
 // pipe can wait behind another process's read of it. The 128-bit id
 // (FileIdInfo, Windows 8 and later) comes first, as ReFS (Dev Drive) does
 // not keep the 64-bit file index unique; the older call stands in where the
-// system lacks it. An id of zeros, or none, is not known, and a file that
-// is not known is never the same file.
+// system lacks it. An id of zeros, or none, is not known. Where no id of
+// one kind is known for both (a share that gives no file id), the final
+// paths decide (number_file/file_identity.hpp), so that velmor < velmor.txt
+// is refused there too rather than emptying what it is about to read; a
+// second name of the file (a hard link) is not seen there.
 #include <windows.h>
 
 #include <algorithm>
@@ -32,6 +35,7 @@
 #include <iterator>
 #include <optional>
 
+#include "number_file/file_identity.hpp"
 #include "number_file/os_file.hpp"
 #include "platform/win32_interrupt.hpp"
 #include "platform/win32_support.hpp"
@@ -77,54 +81,56 @@ void cut_back_number_file() {
     end_file_at(guarded_handle, whole);
 }
 
-// A file's identity: its volume and its id on the volume.
-struct Identity {
-    std::uint64_t volume = 0;
-    unsigned char id[16] = {};
-
-    bool operator==(const Identity& other) const {
-        return volume == other.volume && std::memcmp(id, other.id, sizeof id) == 0;
-    }
-};
-
-bool all_zeros(const unsigned char* bytes, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        if (bytes[i] != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The 128-bit file id, when the system and the file system give one.
-std::optional<Identity> by_file_id(HANDLE handle) {
+std::optional<FileId> by_file_id(HANDLE handle) {
     FILE_ID_INFO info{};
     if (!GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info)) {
         return std::nullopt;
     }
-    Identity identity;
-    identity.volume = info.VolumeSerialNumber;
-    static_assert(sizeof info.FileId.Identifier == sizeof identity.id);
-    std::memcpy(identity.id, info.FileId.Identifier, sizeof identity.id);
-    if (all_zeros(identity.id, sizeof identity.id)) {
-        return std::nullopt;
-    }
-    return identity;
+    FileId id;
+    id.volume = info.VolumeSerialNumber;
+    static_assert(sizeof info.FileId.Identifier == sizeof id.id);
+    std::memcpy(id.id.data(), info.FileId.Identifier, id.id.size());
+    return id;
 }
 
 // The 64-bit file index of the older call.
-std::optional<Identity> by_file_index(HANDLE handle) {
+std::optional<FileId> by_file_index(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info)) {
         return std::nullopt;
     }
-    if (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0) {
-        return std::nullopt;
-    }
-    Identity identity;
-    identity.volume = info.dwVolumeSerialNumber;
+    FileId id;
+    id.volume = info.dwVolumeSerialNumber;
     const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    std::memcpy(identity.id, &index, sizeof index);
+    std::memcpy(id.id.data(), &index, sizeof index);
+    return id;
+}
+
+// The normalized path with the volume's device name, which a file has
+// however it was opened (through a drive letter or a UNC name). Empty when
+// the system gives none.
+std::u16string final_path(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            // wchar_t is UTF-16 on Windows, the same code units as char16_t.
+            return {reinterpret_cast<const char16_t*>(path.data()), length};
+        }
+        path.resize(length);
+    }
+}
+
+// The ids; the final path is asked only where they do not decide.
+FileIdentity ids_of(HANDLE handle) {
+    FileIdentity identity;
+    identity.by_id = by_file_id(handle);
+    identity.by_index = by_file_index(handle);
     return identity;
 }
 
@@ -180,24 +186,18 @@ public:
         }
         // The file's own identity cannot change while it is open: asked once
         // for all three handles.
-        if (!asked_) {
-            asked_ = true;
-            own_by_id_ = by_file_id(handle_);
-            own_by_index_ = by_file_index(handle_);
+        if (!own_) {
+            own_ = ids_of(handle_);
         }
-        // Two ids of one kind, or none: an id of one kind says nothing about
-        // an id of the other.
-        if (own_by_id_) {
-            if (const auto theirs = by_file_id(other)) {
-                return *own_by_id_ == *theirs;
+        FileIdentity theirs = ids_of(other);
+        if (!ids_decide(*own_, theirs)) {
+            if (!own_path_asked_) {
+                own_path_asked_ = true;
+                own_->final_path = final_path(handle_);
             }
+            theirs.final_path = final_path(other);
         }
-        if (own_by_index_) {
-            if (const auto theirs = by_file_index(other)) {
-                return *own_by_index_ == *theirs;
-            }
-        }
-        return false;
+        return same_file(*own_, theirs);
     }
 
     std::optional<OsError> empty() override { return cut_back(0); }
@@ -253,9 +253,8 @@ public:
         }
         const HANDLE handle = handle_;
         handle_ = INVALID_HANDLE_VALUE;
-        asked_ = false;
-        own_by_id_.reset();
-        own_by_index_.reset();
+        own_.reset();
+        own_path_asked_ = false;
         if (!CloseHandle(handle)) {
             return last_error();
         }
@@ -264,9 +263,8 @@ public:
 
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
-    bool asked_ = false;
-    std::optional<Identity> own_by_id_;
-    std::optional<Identity> own_by_index_;
+    std::optional<FileIdentity> own_;
+    bool own_path_asked_ = false;
     bool guarded_ = false;
 };
 
