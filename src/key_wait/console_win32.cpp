@@ -60,33 +60,38 @@ KeyDown key_down(const KEY_EVENT_RECORD& event) {
 
 // What the system says of the console's window, for the decision of
 // console_window.hpp.
-bool someone_at_the_console() {
-    ConsoleWindow facts;
-    const HWND window = GetConsoleWindow();
-    facts.exists = window != nullptr && IsWindow(window);
-    char class_name[64] = {};
-    if (facts.exists) {
-        const int length = GetClassNameA(window, class_name, static_cast<int>(sizeof class_name));
-        facts.class_name = std::string_view(class_name, length > 0 ? static_cast<std::size_t>(length) : 0);
-        // The parent of a top-level window is its desktop's window; that
-        // of a message-only one, the message windows' parent, which is the
-        // parent of any window found under HWND_MESSAGE.
-        const HWND parent = GetAncestor(window, GA_PARENT);
-        const HWND message_window = FindWindowExA(HWND_MESSAGE, nullptr, nullptr, nullptr);
-        if (parent == GetDesktopWindow()) {
-            facts.place = WindowPlace::own_desktop;
-        } else if (parent != nullptr && message_window != nullptr && parent == GetAncestor(message_window, GA_PARENT)) {
-            facts.place = WindowPlace::message_only;
-        } else {
-            facts.place = WindowPlace::elsewhere;
-        }
-        facts.visible = IsWindowVisible(window) != FALSE;
-    }
+bool station_shown() {
     USEROBJECTFLAGS flags{};
     const HWINSTA station = GetProcessWindowStation();
-    facts.station_visible = station != nullptr &&
-                            GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr) != FALSE &&
-                            (flags.dwFlags & WSF_VISIBLE) != 0;
+    return station != nullptr &&
+           GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr) != FALSE &&
+           (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+bool someone_at_the_console() {
+    ConsoleWindow facts;
+    facts.station_visible = station_shown();
+    const HWND window = GetConsoleWindow();
+    if (window == nullptr || !IsWindow(window)) {
+        return someone_can_press_a_key(facts);
+    }
+    facts.exists = true;
+    char class_name[64] = {};
+    const int length = GetClassNameA(window, class_name, static_cast<int>(sizeof class_name));
+    facts.class_name = std::string_view(class_name, length > 0 ? static_cast<std::size_t>(length) : 0);
+    // The parent of a top-level window is its desktop's window; that of a
+    // message-only one, the message windows' parent, which is the parent of
+    // any window found under HWND_MESSAGE.
+    const HWND parent = GetAncestor(window, GA_PARENT);
+    const HWND message_window = FindWindowExA(HWND_MESSAGE, nullptr, nullptr, nullptr);
+    if (parent == GetDesktopWindow()) {
+        facts.place = WindowPlace::own_desktop;
+    } else if (parent != nullptr && message_window != nullptr && parent == GetAncestor(message_window, GA_PARENT)) {
+        facts.place = WindowPlace::message_only;
+    } else {
+        facts.place = WindowPlace::elsewhere;
+    }
+    facts.visible = IsWindowVisible(window) != FALSE;
     return someone_can_press_a_key(facts);
 }
 
