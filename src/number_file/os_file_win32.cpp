@@ -107,9 +107,9 @@ std::optional<FileId> by_file_index(HANDLE handle) {
     return id;
 }
 
-// The normalized path with the volume's device name, which a file has
-// however it was opened (through a drive letter or a UNC name). Empty when
-// the system gives none.
+// The normalized path with the volume's device name rather than a drive
+// letter, so that no drive mapping of this session stands between the two
+// names. Empty when the system gives none.
 std::u16string final_path(HANDLE handle) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
