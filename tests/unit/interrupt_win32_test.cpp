@@ -40,6 +40,9 @@ std::string contents(const std::filesystem::path& path) {
 // Prepared as main() does it, with no console opened: a guarded file
 // holding one whole line and the start of the next, and then the event.
 [[noreturn]] void interrupt_a_capture(const std::filesystem::path& path, DWORD event) {
+    // A parent may have started the tests with Ctrl+C ignored (a new
+    // process group is); the handler must be asked all the same.
+    SetConsoleCtrlHandler(nullptr, FALSE);
     prepare_process();
     const auto file = make_system_file();
     if (file->open(path.string().c_str())) {
