@@ -6,63 +6,48 @@
 // keyboard arrives as an ordinary key press instead of an interrupt. Events
 // are read one at a time, so nothing after the deciding press is taken.
 //
-// The wait needs someone who can press a key: a console window that is a
-// real window, on a window station that is shown to a user. A console
-// without a window (a process started with CREATE_NO_WINDOW: CI runners,
-// many launchers) still opens and reads, but nobody can type at it, and
-// neither can anyone at a console whose window sits on an invisible window
-// station (a service, a scheduled task that runs whether the user is logged
-// on or not); there the wait ends at once, as on a POSIX system without a
-// terminal. Nor is there a wait when standard output is a pipe: the console
-// is the pager's then. IsWindow guards against Windows 10 1809 (and Server 2019),
-// which hands out a window handle that names no window under
-// CREATE_NO_WINDOW. Windows Terminal and other pseudo consoles give their
-// processes a real, hidden window on the user's station, so they wait.
+// The wait needs someone who can press a key (key_wait/console_window.hpp):
+// a console window that a person can see, a shown window of the process's
+// own desktop on a station shown to a user, or the terminal of a pseudo
+// console. A console without a window (CREATE_NO_WINDOW: CI runners, many
+// launchers), a hidden or message-only window (Git Bash's and Cygwin's
+// hidden console), a window on another station (Cygwin's other way) or a
+// station nobody sees (a service, a task run without the user logged on)
+// still opens and reads, but nobody can type at it; there the wait ends at
+// once, as on a POSIX system without a terminal. Nor is there a wait when
+// standard output is a pipe: the console is the pager's then. The window's
+// place is asked through its parent: a top-level window's is its desktop's
+// window, a message-only window's the parent of every message-only window.
 //
 // Ctrl+C, Ctrl+Break and closing the console end the process at once,
-// through the control handler installed when the console is opened, with
-// the interrupt's usual status STATUS_CONTROL_C_EXIT and without the report.
-// Ctrl+Break stays an interrupt even in input mode 0, so the handler first
-// puts back the input mode the wait saved: the system's default handler
-// would leave the console in mode 0, and cmd.exe does not restore it.
-// During the capture it cuts a part line off the number file as well.
+// through the control handler installed when the process starts
+// (platform/win32_interrupt.hpp), with the interrupt's usual status
+// STATUS_CONTROL_C_EXIT and without the report. Ctrl+Break stays an
+// interrupt even in input mode 0, so while the wait has the console in that
+// mode it registers a step that puts back the mode it saved: the system's
+// default handler would leave the console in mode 0, and cmd.exe does not
+// restore it.
 #include <windows.h>
 
+#include <cstddef>
+#include <string_view>
+
 #include "key_wait/console.hpp"
+#include "key_wait/console_window.hpp"
 #include "key_wait/key_decision.hpp"
-#include "platform/win32_support.hpp"
+#include "platform/win32_interrupt.hpp"
 
 namespace velmor {
 
 namespace {
 
 // The mode to put back if an interrupt ends the process during the wait.
-// The interrupt lock keeps the main thread from changing the mode between
-// the handler's restore and the end of the process: the handler takes it
-// and never gives it back.
-HANDLE waiting_console = INVALID_HANDLE_VALUE;  // guarded by the interrupt lock
-DWORD waiting_saved_mode = 0;                   // guarded by the interrupt lock
-bool waiting = false;                           // guarded by the interrupt lock
+// Written only while no step is registered.
+HANDLE waiting_console = INVALID_HANDLE_VALUE;
+DWORD waiting_saved_mode = 0;
 
-BOOL WINAPI end_on_interrupt(DWORD event) {
-    switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-        break;
-    default:
-        return FALSE;  // log-off and shut-down reach services only
-    }
-    AcquireSRWLockExclusive(&win32::interrupt_lock());
-    if (waiting) {
-        SetConsoleMode(waiting_console, waiting_saved_mode);
-    }
-    win32::cut_back_number_file();
-    // Nothing of the process may run on: not the report, not the
-    // destructors. Every stored entry is already with the system.
-    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
-    return TRUE;
-}
+// The interrupt's step during the wait.
+void restore_waiting_mode() { SetConsoleMode(waiting_console, waiting_saved_mode); }
 
 KeyDown key_down(const KEY_EVENT_RECORD& event) {
     const DWORD state = event.dwControlKeyState;
@@ -73,11 +58,9 @@ KeyDown key_down(const KEY_EVENT_RECORD& event) {
             .shift = (state & SHIFT_PRESSED) != 0};
 }
 
-bool someone_can_press_a_key() {
-    const HWND window = GetConsoleWindow();
-    if (window == nullptr || !IsWindow(window)) {
-        return false;
-    }
+// What the system says of the console's window, for the decision of
+// console_window.hpp.
+bool station_shown() {
     USEROBJECTFLAGS flags{};
     const HWINSTA station = GetProcessWindowStation();
     return station != nullptr &&
@@ -85,14 +68,39 @@ bool someone_can_press_a_key() {
            (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
+bool someone_at_the_console() {
+    ConsoleWindow facts;
+    facts.station_visible = station_shown();
+    const HWND window = GetConsoleWindow();
+    if (window == nullptr || !IsWindow(window)) {
+        return someone_can_press_a_key(facts);
+    }
+    facts.exists = true;
+    char class_name[64] = {};
+    const int length = GetClassNameA(window, class_name, static_cast<int>(sizeof class_name));
+    facts.class_name = std::string_view(class_name, length > 0 ? static_cast<std::size_t>(length) : 0);
+    // The parent of a top-level window is its desktop's window; that of a
+    // message-only one, the message windows' parent, which is the parent of
+    // any window found under HWND_MESSAGE.
+    const HWND parent = GetAncestor(window, GA_PARENT);
+    const HWND message_window = FindWindowExA(HWND_MESSAGE, nullptr, nullptr, nullptr);
+    if (parent == GetDesktopWindow()) {
+        facts.place = WindowPlace::own_desktop;
+    } else if (parent != nullptr && message_window != nullptr && parent == GetAncestor(message_window, GA_PARENT)) {
+        facts.place = WindowPlace::message_only;
+    } else {
+        facts.place = WindowPlace::elsewhere;
+    }
+    facts.visible = IsWindowVisible(window) != FALSE;
+    return someone_can_press_a_key(facts);
+}
+
 class Win32Console final : public Console {
 public:
     // A failed open is not noticed here; the wait then ends at once.
     Win32Console()
         : handle_(CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr)) {
-        SetConsoleCtrlHandler(end_on_interrupt, TRUE);
-    }
+                              OPEN_EXISTING, 0, nullptr)) {}
 
     ~Win32Console() override {
         if (handle_ != INVALID_HANDLE_VALUE) {
@@ -101,7 +109,7 @@ public:
     }
 
     void wait_for_key() override {
-        if (!someone_can_press_a_key()) {
+        if (!someone_at_the_console()) {
             return;
         }
         // velmor | more: the key is the pager's.
@@ -133,21 +141,30 @@ public:
     }
 
 private:
+    // The step is there before the mode changes and until it is back, and
+    // each change is a hold: an interrupt finds the change done or not
+    // begun, and puts the saved mode back either way.
     bool set_waiting_mode(DWORD saved) {
-        AcquireSRWLockExclusive(&win32::interrupt_lock());
         waiting_console = handle_;
         waiting_saved_mode = saved;
-        waiting = SetConsoleMode(handle_, 0) != FALSE;
-        const bool set = waiting;
-        ReleaseSRWLockExclusive(&win32::interrupt_lock());
+        win32::on_interrupt(win32::InterruptSlot::console_mode, restore_waiting_mode);
+        bool set = false;
+        {
+            const win32::InterruptHold hold;
+            set = SetConsoleMode(handle_, 0) != FALSE;
+        }
+        if (!set) {
+            win32::on_interrupt(win32::InterruptSlot::console_mode, nullptr);
+        }
         return set;
     }
 
     void restore_mode(DWORD saved) {
-        AcquireSRWLockExclusive(&win32::interrupt_lock());
-        SetConsoleMode(handle_, saved);
-        waiting = false;
-        ReleaseSRWLockExclusive(&win32::interrupt_lock());
+        {
+            const win32::InterruptHold hold;
+            SetConsoleMode(handle_, saved);
+        }
+        win32::on_interrupt(win32::InterruptSlot::console_mode, nullptr);
     }
 
     HANDLE handle_;

@@ -6,12 +6,14 @@
 // delete or rename it, so a second run's open fails and that run is refused.
 // The handle is not inheritable and is never a standard handle.
 //
-// While the capture is guarded, each write takes the interrupt lock shared,
-// and the console control handler, which takes it for good before it ends
-// the process, cuts a part line off the file first: Ctrl+C, Ctrl+Break or
-// closing the console between two pieces of a long entry leaves whole lines
-// only. Ending the process from outside (TerminateProcess, the task
-// manager) or a crash of the machine can still leave a part line.
+// While the capture is guarded, the file registers a step with the console
+// control handler (platform/win32_interrupt.hpp) and each write is a hold:
+// the handler, which waits for the write in progress and lets no other
+// begin, cuts a part line off the file before it ends the process. Ctrl+C,
+// Ctrl+Break or closing the console between two pieces of a long entry
+// leaves whole lines only. Ending the process from outside (TerminateProcess,
+// the task manager, the end of the session) or a crash of the machine can
+// still leave a part line.
 //
 // A file is the one a standard handle reads or writes when both are disk
 // files with the same volume serial number and file id. Only disk files are
@@ -19,8 +21,11 @@
 // pipe can wait behind another process's read of it. The 128-bit id
 // (FileIdInfo, Windows 8 and later) comes first, as ReFS (Dev Drive) does
 // not keep the 64-bit file index unique; the older call stands in where the
-// system lacks it. An id of zeros, or none, is not known, and a file that
-// is not known is never the same file.
+// system lacks it. An id of zeros, or none, is not known. Where no id of
+// one kind is known for both (a share that gives no file id), the final
+// paths decide (number_file/file_identity.hpp), so that velmor < velmor.txt
+// is refused there too rather than emptying what it is about to read; a
+// second name of the file (a hard link) is not seen there.
 #include <windows.h>
 
 #include <algorithm>
@@ -30,7 +35,9 @@
 #include <iterator>
 #include <optional>
 
+#include "number_file/file_identity.hpp"
 #include "number_file/os_file.hpp"
+#include "platform/win32_interrupt.hpp"
 #include "platform/win32_support.hpp"
 
 namespace velmor {
@@ -39,7 +46,8 @@ namespace {
 
 using win32::last_error;
 
-// What the control handler cuts back; guarded by the interrupt lock.
+// What the interrupt's step cuts back. Written only while no step is
+// registered.
 HANDLE guarded_handle = INVALID_HANDLE_VALUE;
 const std::atomic<std::uint64_t>* guarded_whole = nullptr;
 
@@ -52,54 +60,77 @@ std::optional<OsError> end_file_at(HANDLE handle, std::uint64_t size) {
     return std::nullopt;
 }
 
-// A file's identity: its volume and its id on the volume.
-struct Identity {
-    std::uint64_t volume = 0;
-    unsigned char id[16] = {};
-
-    bool operator==(const Identity& other) const {
-        return volume == other.volume && std::memcmp(id, other.id, sizeof id) == 0;
+// The interrupt's step; no write is in progress while it runs. A line
+// whose last write is done but not yet counted is whole: the file ends with
+// its line feed, and only a line's last byte is one, so that line stays.
+void cut_back_number_file() {
+    const std::uint64_t whole = guarded_whole->load(std::memory_order_acquire);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(guarded_handle, &size) || static_cast<std::uint64_t>(size.QuadPart) <= whole) {
+        return;
     }
-};
-
-bool all_zeros(const unsigned char* bytes, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        if (bytes[i] != 0) {
-            return false;
-        }
+    OVERLAPPED at{};
+    const auto last_at = static_cast<std::uint64_t>(size.QuadPart) - 1;
+    at.Offset = static_cast<DWORD>(last_at & 0xFFFFFFFFU);
+    at.OffsetHigh = static_cast<DWORD>(last_at >> 32);
+    unsigned char last = 0;
+    DWORD got = 0;
+    if (ReadFile(guarded_handle, &last, 1, &got, &at) && got == 1 && last == '\n') {
+        return;
     }
-    return true;
+    end_file_at(guarded_handle, whole);
 }
 
 // The 128-bit file id, when the system and the file system give one.
-std::optional<Identity> by_file_id(HANDLE handle) {
+std::optional<FileId> by_file_id(HANDLE handle) {
     FILE_ID_INFO info{};
     if (!GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info)) {
         return std::nullopt;
     }
-    Identity identity;
-    identity.volume = info.VolumeSerialNumber;
-    static_assert(sizeof info.FileId.Identifier == sizeof identity.id);
-    std::memcpy(identity.id, info.FileId.Identifier, sizeof identity.id);
-    if (all_zeros(identity.id, sizeof identity.id)) {
-        return std::nullopt;
-    }
-    return identity;
+    FileId id;
+    id.volume = info.VolumeSerialNumber;
+    static_assert(sizeof info.FileId.Identifier == sizeof id.id);
+    std::memcpy(id.id.data(), info.FileId.Identifier, id.id.size());
+    return id;
 }
 
 // The 64-bit file index of the older call.
-std::optional<Identity> by_file_index(HANDLE handle) {
+std::optional<FileId> by_file_index(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info)) {
         return std::nullopt;
     }
-    if (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0) {
-        return std::nullopt;
-    }
-    Identity identity;
-    identity.volume = info.dwVolumeSerialNumber;
+    FileId id;
+    id.volume = info.dwVolumeSerialNumber;
     const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    std::memcpy(identity.id, &index, sizeof index);
+    std::memcpy(id.id.data(), &index, sizeof index);
+    return id;
+}
+
+// The normalized path with the volume's device name rather than a drive
+// letter, so that no drive mapping of this session stands between the two
+// names. Empty when the system gives none.
+std::u16string final_path(HANDLE handle) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            // wchar_t is UTF-16 on Windows, the same code units as char16_t.
+            return {reinterpret_cast<const char16_t*>(path.data()), length};
+        }
+        path.resize(length);
+    }
+}
+
+// The ids; the final path is asked only where they do not decide.
+FileIdentity ids_of(HANDLE handle) {
+    FileIdentity identity;
+    identity.by_id = by_file_id(handle);
+    identity.by_index = by_file_index(handle);
     return identity;
 }
 
@@ -155,24 +186,18 @@ public:
         }
         // The file's own identity cannot change while it is open: asked once
         // for all three handles.
-        if (!asked_) {
-            asked_ = true;
-            own_by_id_ = by_file_id(handle_);
-            own_by_index_ = by_file_index(handle_);
+        if (!own_) {
+            own_ = ids_of(handle_);
         }
-        // Two ids of one kind, or none: an id of one kind says nothing about
-        // an id of the other.
-        if (own_by_id_) {
-            if (const auto theirs = by_file_id(other)) {
-                return *own_by_id_ == *theirs;
+        FileIdentity theirs = ids_of(other);
+        if (!ids_decide(*own_, theirs)) {
+            if (!own_path_asked_) {
+                own_path_asked_ = true;
+                own_->final_path = final_path(handle_);
             }
+            theirs.final_path = final_path(other);
         }
-        if (own_by_index_) {
-            if (const auto theirs = by_file_index(other)) {
-                return *own_by_index_ == *theirs;
-            }
-        }
-        return false;
+        return same_file(*own_, theirs);
     }
 
     std::optional<OsError> empty() override { return cut_back(0); }
@@ -183,21 +208,24 @@ public:
         if (whole_lines != nullptr && handle_ == INVALID_HANDLE_VALUE) {
             return;
         }
-        AcquireSRWLockExclusive(&win32::interrupt_lock());
-        guarded_handle = whole_lines != nullptr ? handle_ : INVALID_HANDLE_VALUE;
-        guarded_whole = whole_lines;
-        ReleaseSRWLockExclusive(&win32::interrupt_lock());
-        guarded_ = whole_lines != nullptr;
+        if (guarded_) {
+            win32::on_interrupt(win32::InterruptSlot::number_file, nullptr);
+            guarded_ = false;
+        }
+        if (whole_lines != nullptr) {
+            guarded_handle = handle_;
+            guarded_whole = whole_lines;
+            win32::on_interrupt(win32::InterruptSlot::number_file, cut_back_number_file);
+            guarded_ = true;
+        }
     }
 
     IoResult write(const unsigned char* data, std::size_t size) override {
         if (!guarded_) {
             return win32::write_handle(handle_, data, size);
         }
-        AcquireSRWLockShared(&win32::interrupt_lock());
-        const IoResult result = win32::write_handle(handle_, data, size);
-        ReleaseSRWLockShared(&win32::interrupt_lock());
-        return result;
+        const win32::InterruptHold hold;
+        return win32::write_handle(handle_, data, size);
     }
 
     IoResult read(unsigned char* data, std::size_t size) override { return win32::read_handle(handle_, data, size); }
@@ -225,9 +253,8 @@ public:
         }
         const HANDLE handle = handle_;
         handle_ = INVALID_HANDLE_VALUE;
-        asked_ = false;
-        own_by_id_.reset();
-        own_by_index_.reset();
+        own_.reset();
+        own_path_asked_ = false;
         if (!CloseHandle(handle)) {
             return last_error();
         }
@@ -236,37 +263,12 @@ public:
 
 private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
-    bool asked_ = false;
-    std::optional<Identity> own_by_id_;
-    std::optional<Identity> own_by_index_;
+    std::optional<FileIdentity> own_;
+    bool own_path_asked_ = false;
     bool guarded_ = false;
 };
 
 }  // namespace
-
-// The main thread writes nothing while this runs. A line whose last write
-// is done but not yet counted is whole: the file ends with its line feed,
-// and only a line's last byte is one, so that line stays.
-void win32::cut_back_number_file() {
-    if (guarded_whole == nullptr) {
-        return;
-    }
-    const std::uint64_t whole = guarded_whole->load(std::memory_order_acquire);
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(guarded_handle, &size) || static_cast<std::uint64_t>(size.QuadPart) <= whole) {
-        return;
-    }
-    OVERLAPPED at{};
-    const auto last_at = static_cast<std::uint64_t>(size.QuadPart) - 1;
-    at.Offset = static_cast<DWORD>(last_at & 0xFFFFFFFFU);
-    at.OffsetHigh = static_cast<DWORD>(last_at >> 32);
-    unsigned char last = 0;
-    DWORD got = 0;
-    if (ReadFile(guarded_handle, &last, 1, &got, &at) && got == 1 && last == '\n') {
-        return;
-    }
-    end_file_at(guarded_handle, whole);
-}
 
 std::unique_ptr<OsFile> make_system_file() { return std::make_unique<Win32File>(); }
 

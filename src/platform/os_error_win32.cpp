@@ -4,12 +4,15 @@
 // UTF-16 and converted for where standard error goes: a console shows its
 // output code page (850, 866, 65001, ...), while a file or pipe gets the
 // ANSI code page (1252, 1251, ...), the one Windows programs read text in.
-// Letters the target page lacks come out as the system's nearest fit.
+// Letters the target page lacks come out as the system's nearest fit, on
+// purpose: a person reads the message, and "Acces refuse" reads better than
+// "Acc?s refus?". Stored input never takes that path (Fit::exact).
 #include <windows.h>
 
 #include <string>
 
 #include "platform/os_error.hpp"
+#include "platform/win32_support.hpp"
 #include "reason_text.hpp"
 
 namespace velmor {
@@ -41,14 +44,11 @@ UINT code_page_of_standard_error() {
 }
 
 std::string in_code_page(const std::u16string& text, UINT code_page) {
-    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
-    const int size = static_cast<int>(text.size());
-    const int length = WideCharToMultiByte(code_page, 0, wide, size, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) {
+    std::string bytes;
+    if (!win32::to_code_page(std::wstring_view(reinterpret_cast<const wchar_t*>(text.data()), text.size()), code_page,
+                             win32::Fit::nearest, bytes)) {
         return {};
     }
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(code_page, 0, wide, size, bytes.data(), length, nullptr, nullptr);
     return bytes;
 }
 

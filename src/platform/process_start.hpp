@@ -5,7 +5,9 @@
 namespace velmor {
 
 // A file-size limit must show as an ordinary write failure, reported like
-// a full disk, instead of ending the process without a word.
+// a full disk, instead of ending the process without a word; on Windows the
+// console's interrupts get their handler here, before the number file or the
+// console can need it.
 void prepare_process();
 
 }  // namespace velmor

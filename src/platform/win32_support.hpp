@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "io_types.hpp"
 
@@ -25,16 +27,25 @@ OsError last_error();
 // INVALID_HANDLE_VALUE.
 bool usable(HANDLE handle);
 
-// The lock that the console control handler takes, and never gives back,
-// before it ends the process on an interrupt: whatever the main thread does
-// under it (a change of the console's mode, a write of the number file
-// during the capture) is then either done or never begun.
-SRWLOCK& interrupt_lock();
+// How a character that a code page lacks is put into it.
+enum class Fit {
+    // As the page's stand-in ('?'), never as another character: for what
+    // is stored, where a fullwidth or superscript digit must not become a
+    // digit (code_page.hpp).
+    exact,
+    // As the nearest plain form the system knows (the best fit): for text
+    // a person reads, where "Acces refuse" reads better than "Acc?s refus?".
+    nearest,
+};
 
-// Cuts the number file back to its last whole line, if a capture is
-// guarding it (os_file_win32.cpp). Called by the control handler, with
-// interrupt_lock() held.
-void cut_back_number_file();
+// `units` (UTF-16) in `code_page`, into `bytes`. False, with the system's
+// last error, when the system cannot convert them.
+bool to_code_page(std::wstring_view units, UINT code_page, Fit fit, std::string& bytes);
+
+// The exact conversion of the pages that take no flags, by a round trip of
+// each character; any page can be given, so that it is tested where the
+// system lacks those pages.
+bool to_code_page_by_round_trip(std::wstring_view units, UINT code_page, std::string& bytes);
 
 // One ReadFile or WriteFile call, synchronous.
 IoResult read_handle(HANDLE handle, unsigned char* data, std::size_t size);

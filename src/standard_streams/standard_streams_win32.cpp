@@ -12,14 +12,18 @@
 // same for both calls. Ctrl+Z comes as the character 0x1A instead of
 // ReadFile's end of input at the start of a line; the text layer ends the
 // input at that byte wherever it stands, so a line that starts with Ctrl+Z
-// ends it as before, and a Ctrl+Z later in a line too.
+// ends it as before, and a Ctrl+Z later in a line too. A character that
+// the code page lacks is stored as the page's stand-in ('?'), never as the
+// system's best fit, which would make digits of fullwidth and superscript
+// digits and an 8 of infinity.
 //
 // A pipe may come in PIPE_NOWAIT mode (MSYS2, Git Bash and Cygwin hand such
 // pipes to native programs): a read of an empty one fails with
 // ERROR_NO_DATA, a write to a full one succeeds with no bytes. Both mean
-// "not yet", and are waited out until the other end acts or closes. The
-// mode is never changed: the pipe is shared with other processes, which
-// rely on it.
+// "not yet", and are waited out until the other end acts or closes. Such a
+// pipe takes a write whole or not at all, so once full it is written in
+// pieces no larger than its buffer. The mode is never changed: the pipe is
+// shared with other processes, which rely on it.
 #include <windows.h>
 
 #include <algorithm>
@@ -155,13 +159,11 @@ private:
             if (code_page == 0) {
                 code_page = CP_OEMCP;
             }
-            const int length = static_cast<int>(whole);
-            const int bytes = WideCharToMultiByte(code_page, 0, units_, length, nullptr, 0, nullptr, nullptr);
-            if (bytes <= 0) {
+            // Exact: a character the page lacks is stored as its stand-in,
+            // never as a lookalike that may be a digit or a separator.
+            if (!win32::to_code_page(std::wstring_view(units_, whole), code_page, win32::Fit::exact, pending_)) {
                 return win32::last_error();
             }
-            pending_.resize(static_cast<std::size_t>(bytes));
-            WideCharToMultiByte(code_page, 0, units_, length, pending_.data(), bytes, nullptr, nullptr);
         }
         held_ = count - whole;
         if (held_ > 0) {
@@ -187,6 +189,21 @@ private:
     std::size_t pending_at_ = 0;
 };
 
+// The most that one write can ever put into a pipe: the buffer on the side
+// its writes go to, the server end's outbound one or, from the client end,
+// the server's inbound one. A pipe that says nothing, or has no buffer,
+// still takes a single byte into a read that waits on it.
+std::size_t pipe_room(HANDLE pipe) {
+    DWORD flags = 0;
+    DWORD outbound = 0;
+    DWORD inbound = 0;
+    if (!GetNamedPipeInfo(pipe, &flags, &outbound, &inbound, nullptr)) {
+        return 1;
+    }
+    const DWORD room = (flags & PIPE_SERVER_END) != 0 ? outbound : inbound;
+    return room > 0 ? room : 1;
+}
+
 class HandleSink final : public ByteSink {
 public:
     explicit HandleSink(DWORD which) : which_(which) {}
@@ -196,13 +213,19 @@ public:
             return IoResult::failure(OsError{ERROR_INVALID_HANDLE});
         }
         for (;;) {
-            const IoResult result = win32::write_handle(handle, data, size);
+            const std::size_t offered = handle == bounded_ ? (std::min)(size, bound_) : size;
+            const IoResult result = win32::write_handle(handle, data, offered);
             if (result.failed || result.count > 0 || size == 0 || !is_pipe(handle)) {
                 pause_.reset();
                 return result;
             }
-            // A full non-blocking pipe. A reader that has gone makes the
-            // next write fail (ERROR_NO_DATA), which ends the wait.
+            // A full non-blocking pipe, which takes all of a write or none:
+            // one larger than its whole buffer would never be taken, so from
+            // now on it is offered no more than that, and the rest comes as a
+            // short count. A reader that has gone makes the next write fail
+            // (ERROR_NO_DATA), which ends the wait.
+            bounded_ = handle;
+            bound_ = pipe_room(handle);
             pause_.wait();
         }
     }
@@ -210,6 +233,9 @@ public:
 private:
     DWORD which_;
     PipePause pause_;
+    // The pipe whose writes are bounded, once it has been full, and the bound.
+    HANDLE bounded_ = nullptr;
+    std::size_t bound_ = 0;
 };
 
 }  // namespace

@@ -371,16 +371,27 @@ TEST_F(WindowsConsole, TypedCharactersAreStoredInTheConsoleInputCodePage) {
     // 65001 a line of 4,095 letters and then a character of two UTF-16
     // units puts the pair across two console reads of 4,096 units: it must
     // still come out whole.
+    //
+    // A character the code page lacks is stored as '?', never as the
+    // system's best fit: fullwidth digits, superscripts and infinity must not
+    // become digits (before, at 1252 a fullwidth 1 and 2 were stored as 12
+    // and reported as "12  2.4", a superscript 5 as 5 and infinity as 8, and
+    // at 437 a superscript 1 as 1).
     const std::string letters(4095, 'a');
+    const std::string lookalikes = "\xEF\xBC\x91\xEF\xBC\x92 \xE2\x81\xB5 \xC2\xB9 \xE2\x88\x9E 5\r";
     const struct {
         const char* code_page;
         std::string typed;
         std::string stored;
+        std::string report;
     } cases[] = {
         {"65001", "\xC3\xA9 5\r" + letters + "\xF0\x9F\x98\x80 6\r",
-         "\xC3\xA9\r\n5\r\n" + letters + "\xF0\x9F\x98\x80\r\n6\r\n"},
-        {"1252", "\xC3\xA9 5\r", "\xE9\r\n5\r\n"},
-        {"850", "\xC3\xA9 5\r", "\x82\r\n5\r\n"},
+         "\xC3\xA9\r\n5\r\n" + letters + "\xF0\x9F\x98\x80\r\n6\r\n", "5  1\r\n6  1.2\r\n"},
+        {"1252", "\xC3\xA9 5\r", "\xE9\r\n5\r\n", "5  1\r\n"},
+        {"850", "\xC3\xA9 5\r", "\x82\r\n5\r\n", "5  1\r\n"},
+        {"1252", lookalikes, "??\r\n?\r\n\xB9\r\n?\r\n5\r\n", "5  1\r\n"},
+        {"850", lookalikes, "??\r\n?\r\n\xFB\r\n?\r\n5\r\n", "5  1\r\n"},
+        {"437", lookalikes, "??\r\n?\r\n?\r\n\xEC\r\n5\r\n", "5  1\r\n"},
     };
     for (const auto& c : cases) {
         Terminal terminal(Terminal::Suspend::undefined);
@@ -397,6 +408,7 @@ TEST_F(WindowsConsole, TypedCharactersAreStoredInTheConsoleInputCodePage) {
         const Result r = process.wait();
         EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << c.code_page << ": " << describe(r);
         EXPECT_EQ(dir.read("velmor.txt"), c.stored) << c.code_page;
+        EXPECT_EQ(dir.read("stdout"), c.report) << c.code_page;
     }
 }
 
@@ -437,6 +449,31 @@ TEST_F(WindowsConsole, ConsoleOnAnInvisibleWindowStationDoesNotWaitForAKey) {
     EXPECT_EQ(dir.read("velmor.txt"), "150\r\n7\r\n5\r\n");
 }
 
+TEST_F(WindowsConsole, ConsoleThatCygwinHidesDoesNotWaitForAKey) {
+    // Git Bash in mintty, MSYS2 and Cygwin give a native program a console
+    // that they hide: made on a window station of their own, the process
+    // back on WinSta0, or with its window parented to HWND_MESSAGE. The
+    // console has a window handle that IsWindow takes, on a visible station,
+    // but nobody can see it: ./velmor.exe < in.txt > out.txt must not wait
+    // for ever. Before, the first way waited until the launcher's time limit
+    // (status 124). Wine gives a console made on WinSta0 no window where no
+    // display is, so the second way has nothing to hide there; it is run all
+    // the same.
+    const std::string launcher = helper("VELMOR_NO_WINDOW_LAUNCHER");
+    ASSERT_FALSE(launcher.empty()) << "VELMOR_NO_WINDOW_LAUNCHER names the launcher";
+    for (const char* way : {"--cygwin-station", "--cygwin-message"}) {
+        TempDir dir;
+        dir.write("in.txt", "150 7\r\n5");
+        std::filesystem::create_symlink(program(), dir / "velmor.exe");
+        Options options{.args = {launcher, way, "in.txt", "20000", ".\\velmor.exe"}, .program = *runner()};
+        options.timeout = run_timeout;
+        const Result r = run(dir, options);
+        EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << way << ": " << describe(r);
+        EXPECT_EQ(r.out, "150  30\r\n7  1.4\r\n5  1\r\n") << way;
+        EXPECT_EQ(dir.read("velmor.txt"), "150\r\n7\r\n5\r\n") << way;
+    }
+}
+
 TEST_F(WindowsConsole, NonBlockingPipesLoseNothing) {
     // Standard input and output are pipes in PIPE_NOWAIT mode, as Git Bash
     // hands them out: the input pauses after its first line, and the report,
@@ -456,17 +493,26 @@ TEST_F(WindowsConsole, NonBlockingPipesLoseNothing) {
     ASSERT_TRUE(expected.exited && expected.status == 0) << describe(expected);
     ASSERT_GT(expected.out.size(), 8u * 4096) << "the report is far larger than the pipe's buffer";
 
-    TempDir dir;
-    dir.write("in.txt", input);
-    std::filesystem::create_symlink(program(), dir / "velmor.exe");
-    Options options{.args = {launcher, "--nowait-pipes", "300", "in.txt", "60000", ".\\velmor.exe"},
-                    .program = *runner()};
-    options.timeout = run_timeout;
-    const Result r = run(dir, options);
-    EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << describe(r);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read("velmor.txt"), expected_dir.read("velmor.txt")) << "every entry is stored";
-    EXPECT_EQ(r.out, expected.out) << "the whole report";
+    // Such a pipe takes a write whole or not at all, and the reader's end
+    // is non-blocking too, so no read waits to take more: with a buffer
+    // smaller than one of the program's writes (a report line here, up to
+    // 4,096 bytes elsewhere), the write must come in pieces that fit.
+    // Before, the 8-byte pipe took no line of 9 bytes or more, for ever
+    // (the launcher's time limit, status 124).
+    for (const char* buffer : {"4096", "8"}) {
+        TempDir dir;
+        dir.write("in.txt", input);
+        std::filesystem::create_symlink(program(), dir / "velmor.exe");
+        Options options{.args = {launcher, "--nowait-pipes", "300", "--pipe-buffer", buffer, "in.txt", "30000",
+                                 ".\\velmor.exe"},
+                        .program = *runner()};
+        options.timeout = run_timeout;
+        const Result r = run(dir, options);
+        EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << buffer << ": " << describe(r);
+        EXPECT_EQ(r.err, "") << buffer;
+        EXPECT_EQ(dir.read("velmor.txt"), expected_dir.read("velmor.txt")) << buffer << ": every entry is stored";
+        EXPECT_EQ(r.out, expected.out) << buffer << ": the whole report";
+    }
 }
 
 }  // namespace

@@ -10,8 +10,11 @@
 // hand them to native programs: the input file's first line is written at
 // once and the rest after PAUSE-MS, so that the program meets an empty pipe;
 // the output is read only PAUSE-MS after the input is closed, through a
-// small pipe buffer, so that the program meets a full pipe. What it wrote
-// is copied to this launcher's standard output.
+// small pipe buffer (4,096 bytes, or BYTES with --pipe-buffer), so that the
+// program meets a full pipe. This launcher's end of the output pipe is in
+// PIPE_NOWAIT mode too, as Cygwin's is, so that no read waits on the pipe
+// to take a write that its buffer cannot. What the program wrote is copied
+// to this launcher's standard output.
 //
 // With --hidden-station, the program is started as a service's or a
 // scheduled task's console program is: on a window station of its own that
@@ -19,14 +22,24 @@
 // launcher's console. Its console window then is a real window, but nobody
 // can see it or type at it.
 //
-// Usage: velmor_no_window_launcher [--nowait-pipes PAUSE-MS] [--hidden-station] INPUT-FILE TIME-LIMIT-MS
-//        COMMAND-LINE
+// With --cygwin-station or --cygwin-message, the program gets a console as
+// Cygwin (and so Git Bash in mintty, MSYS2) gives one to a native program
+// when it has none to give: this launcher leaves its own console, makes a
+// window station of its own (not shown), allocates a console there and goes
+// back to WinSta0, or, with --cygwin-message, allocates a console on WinSta0
+// and parents its window to HWND_MESSAGE. The program inherits that console:
+// it has a window handle that IsWindow takes, on a visible station, but
+// nobody can see the window or type at it.
+//
+// Usage: velmor_no_window_launcher [--nowait-pipes PAUSE-MS [--pipe-buffer BYTES]] [--hidden-station |
+//        --cygwin-station | --cygwin-message] INPUT-FILE TIME-LIMIT-MS COMMAND-LINE
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -85,6 +98,31 @@ DWORD WINAPI feed(void* argument) {
     return 0;
 }
 
+// A console made as Cygwin makes the one it hides: on a window station of
+// its own, or with its window parented to HWND_MESSAGE.
+enum class Hiding { station, message };
+
+bool make_hidden_console(Hiding hiding) {
+    FreeConsole();
+    if (hiding == Hiding::station) {
+        const HWINSTA own = GetProcessWindowStation();
+        const HWINSTA hidden = CreateWindowStationW(nullptr, 0, WINSTA_ALL_ACCESS, nullptr);
+        if (hidden == nullptr || !SetProcessWindowStation(hidden)) {
+            return false;
+        }
+        const bool made = AllocConsole() != FALSE;
+        SetProcessWindowStation(own);
+        return made;
+    }
+    if (!AllocConsole()) {
+        return false;
+    }
+    // A console without a window (Wine's, where no display is) has nothing
+    // to hide.
+    const HWND window = GetConsoleWindow();
+    return window == nullptr || SetParent(window, HWND_MESSAGE) != nullptr;
+}
+
 bool make_nowait(HANDLE pipe) {
     DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
     return SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr) != FALSE;
@@ -95,7 +133,9 @@ bool make_nowait(HANDLE pipe) {
 int main(int argc, char** argv) {
     bool nowait = false;
     bool hidden_station = false;
+    std::optional<Hiding> cygwin;
     DWORD pause_ms = 0;
+    DWORD pipe_buffer = 4096;
     const char* const name = argv[0];
     for (;;) {
         if (argc >= 3 && std::strcmp(argv[1], "--nowait-pipes") == 0) {
@@ -103,8 +143,20 @@ int main(int argc, char** argv) {
             pause_ms = static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10));
             argv += 2;
             argc -= 2;
+        } else if (argc >= 3 && std::strcmp(argv[1], "--pipe-buffer") == 0) {
+            pipe_buffer = static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10));
+            argv += 2;
+            argc -= 2;
         } else if (argc >= 2 && std::strcmp(argv[1], "--hidden-station") == 0) {
             hidden_station = true;
+            argv += 1;
+            argc -= 1;
+        } else if (argc >= 2 && std::strcmp(argv[1], "--cygwin-station") == 0) {
+            cygwin = Hiding::station;
+            argv += 1;
+            argc -= 1;
+        } else if (argc >= 2 && std::strcmp(argv[1], "--cygwin-message") == 0) {
+            cygwin = Hiding::message;
             argv += 1;
             argc -= 1;
         } else {
@@ -113,7 +165,9 @@ int main(int argc, char** argv) {
     }
     if (argc != 4) {
         std::fprintf(stderr,
-                     "usage: %s [--nowait-pipes PAUSE-MS] [--hidden-station] INPUT-FILE TIME-LIMIT-MS COMMAND-LINE\n",
+                     "usage: %s [--nowait-pipes PAUSE-MS [--pipe-buffer BYTES]]\n"
+                     "       [--hidden-station | --cygwin-station | --cygwin-message] INPUT-FILE TIME-LIMIT-MS "
+                     "COMMAND-LINE\n",
                      name);
         return 125;
     }
@@ -139,10 +193,11 @@ int main(int argc, char** argv) {
         HANDLE output_write = nullptr;
         fed.input = contents(input);
         fed.pause_ms = pause_ms;
-        if (!CreatePipe(&input_read, &fed.pipe, nullptr, 0) || !CreatePipe(&output_read, &output_write, nullptr, 4096)) {
+        if (!CreatePipe(&input_read, &fed.pipe, nullptr, 0) ||
+            !CreatePipe(&output_read, &output_write, nullptr, pipe_buffer)) {
             return fail("cannot make the pipes");
         }
-        if (!make_nowait(input_read) || !make_nowait(output_write)) {
+        if (!make_nowait(input_read) || !make_nowait(output_write) || !make_nowait(output_read)) {
             return fail("cannot put the pipes in PIPE_NOWAIT mode");
         }
         CloseHandle(input);
@@ -169,6 +224,14 @@ int main(int argc, char** argv) {
         startup.lpDesktop = desktop.data();
         creation = 0;
     }
+    if (cygwin) {
+        // The program's standard handles are taken already; its console is
+        // the one made here.
+        if (!make_hidden_console(*cygwin)) {
+            return fail("cannot make the hidden console");
+        }
+        creation = 0;
+    }
     PROCESS_INFORMATION started{};
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, creation, nullptr, nullptr, &startup,
                         &started)) {
@@ -186,10 +249,19 @@ int main(int argc, char** argv) {
         WaitForSingleObject(feeder, limit);
         Sleep(pause_ms);
         char block[4096];
-        DWORD got = 0;
         const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-        while (ReadFile(output_read, block, sizeof block, &got, nullptr) && got > 0) {
-            write_all(out, block, got);
+        // Until the program's end is closed; an empty pipe is tried again,
+        // within the time limit.
+        const ULONGLONG give_up = GetTickCount64() + limit;
+        while (GetTickCount64() < give_up) {
+            DWORD got = 0;
+            if (ReadFile(output_read, block, sizeof block, &got, nullptr) && got > 0) {
+                write_all(out, block, got);
+            } else if (GetLastError() == ERROR_NO_DATA) {
+                Sleep(1);
+            } else {
+                break;
+            }
         }
     }
     if (WaitForSingleObject(started.hProcess, limit) != WAIT_OBJECT_0) {
