@@ -17,7 +17,8 @@
 // Whatever ends or stops the process during the wait, the terminal gets its
 // mode back first:
 // - a signal whose default action ends the process restores the mode, then
-//   ends the process by that same signal, so the shell reports it as usual;
+//   ends the process by that same signal, so the shell reports it as usual
+//   (the first process of a PID namespace exits with 128 + its number);
 // - a stop signal (SIGTSTP, SIGTTIN, SIGTTOU) restores the mode, then stops
 //   the process by the default action; on SIGCONT the wait goes on in its
 //   mode if the process is the terminal's foreground job again, and ends
@@ -78,16 +79,11 @@ void set_default_action(int signal_number, struct sigaction* previous = nullptr)
 }
 
 // Everything called in the handlers is async-signal-safe: tcsetattr,
-// tcgetpgrp, getpgrp, sigaction, sigprocmask, raise. Each handler runs with
+// tcgetpgrp, getpgrp, sigaction, sigprocmask, raise, _exit. Each handler runs with
 // all the wait's signals blocked, so no two of them interleave.
 extern "C" void restore_and_end(int signal_number) {
-    const int saved_errno = errno;
     tcsetattr(wait_fd, TCSANOW, &saved_mode);
-    set_default_action(signal_number);
-    // The signal stays blocked until the handler returns; then its default
-    // action ends the process.
-    raise(signal_number);
-    errno = saved_errno;
+    posix::end_by_default_action(signal_number);
 }
 
 // Goes on with the wait in its mode, unless the process is now in the

@@ -10,9 +10,10 @@
 // process (and that has that action when the guard begins: an ignored or
 // handled one keeps its disposition) gets a handler that cuts a part line
 // off the file, puts the default action back and raises the signal again,
-// so that the process ends as the shell expects. SIGKILL cannot be caught:
-// after it, as after a crash of the machine, the file may end in part of
-// an entry longer than 4095 bytes.
+// so that the process ends as the shell expects (as the first process of a
+// PID namespace, which the kernel keeps from that, with 128 + the signal's
+// number). SIGKILL cannot be caught: after it, as after a crash of the
+// machine, the file may end in part of an entry longer than 4095 bytes.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -39,11 +40,11 @@ const std::atomic<std::uint64_t>* guarded_whole = nullptr;
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "a signal handler may only read a lock-free atomic");
 
 // Everything here is async-signal-safe: fstat, pread, ftruncate,
-// sigaction, raise. A line whose last write is done but not yet counted is
+// sigaction, raise, sigprocmask, _exit. It never returns: the process
+// ends in it. A line whose last write is done but not yet counted is
 // whole: the file ends with its line feed, and only a line's last byte is
 // one, so that line stays.
 extern "C" void cut_back_and_end(int signal_number) {
-    const int saved_errno = errno;
     const std::uint64_t whole = guarded_whole->load(std::memory_order_acquire);
     struct stat file {};
     unsigned char last = 0;
@@ -54,14 +55,7 @@ extern "C" void cut_back_and_end(int signal_number) {
         const int cut = ::ftruncate(guarded_fd, static_cast<off_t>(whole));
         static_cast<void>(cut);
     }
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-    // The signal stays blocked until the handler returns; then its default
-    // action ends the process.
-    raise(signal_number);
-    errno = saved_errno;
+    posix::end_by_default_action(signal_number);
 }
 
 // The handlers of one guard, and the actions they replaced.

@@ -173,6 +173,29 @@ TEST_F(KeyWait, EndingSignalDuringTheWaitRestoresTheMode) {
     }
 }
 
+TEST_F(KeyWait, EndingSignalEndsTheFirstProcessOfANamespace) {
+    if (!pid_namespaces_usable()) {
+        GTEST_SKIP() << "unshare -fp cannot make a PID namespace here (it needs root)";
+    }
+    // As the command of a container: the kernel drops the signal that the
+    // handler raises again, and the wait must not go on in a mode given back.
+    for (const int signal_number : {SIGTERM, SIGHUP}) {
+        Terminal terminal;
+        const struct termios before = terminal.mode();
+        TempDir dir;
+        Options options{.terminal = terminal.slave(), .wrapper = unshare_pid_namespace};
+        options.timeout = std::chrono::milliseconds(5000);
+        Process process(dir, options);
+        ASSERT_TRUE(reach_the_wait(process, terminal)) << strsignal(signal_number);
+        kill(child_of(process.pid()), signal_number);
+        const Result r = process.wait();
+        EXPECT_FALSE(r.timed_out) << strsignal(signal_number) << ": the wait went on";
+        EXPECT_TRUE((r.exited && r.status == 128 + signal_number) || r.signal == signal_number)
+            << strsignal(signal_number) << ": " << describe(r);
+        EXPECT_TRUE(same_mode(terminal.mode(), before)) << strsignal(signal_number);
+    }
+}
+
 TEST_F(KeyWait, IgnoredSignalStaysIgnored) {
     for (const int signal_number : {SIGXFSZ, SIGPIPE}) {
         Terminal terminal;
