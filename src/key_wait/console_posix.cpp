@@ -3,8 +3,9 @@
 // it is put in non-canonical mode with no echo, no signal keys and no flow
 // control, so every key (Ctrl+C too) arrives as bytes; the saved mode comes
 // back with TCSANOW, so that a key typed while the report printed is not
-// flushed away but ends the wait at once. With standard output a pipe there
-// is no wait: the terminal belongs to the program reading the pipe.
+// flushed away but ends the wait at once. With standard output or error a
+// pipe there is no wait: the terminal belongs to the program reading the
+// pipe.
 //
 // The wait takes exactly the bytes of one key and leaves every byte typed
 // after it in the terminal for the next program: it reads one byte at a
@@ -233,12 +234,15 @@ public:
         if (fd_ < 0) {
             return;
         }
-        // velmor | less: a key taken here is one the pager never gets, and a
-        // pager that saves the terminal's mode while the wait has it raw
-        // restores it raw. Some shells make their pipes of socket pairs.
-        struct stat output {};
-        if (::fstat(STDOUT_FILENO, &output) == 0 && (S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode))) {
-            return;
+        // velmor | less, or velmor 2>&1 >/dev/null | less for the warnings
+        // alone: a key taken here is one the pager never gets, and a pager
+        // that saves the terminal's mode while the wait has it raw restores
+        // it raw. Some shells make their pipes of socket pairs.
+        for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+            struct stat out {};
+            if (::fstat(stream, &out) == 0 && (S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode))) {
+                return;
+            }
         }
         // A job in the background of its shell has no console to itself:
         // touching the terminal's mode would stop it with SIGTTOU.

@@ -281,22 +281,29 @@ TEST_F(KeyWait, BackgroundJobDoesNotWaitAndIsNotStopped) {
     EXPECT_TRUE(same_mode(terminal.mode(), before));
 }
 
-TEST_F(KeyWait, NoWaitWhenStandardOutputIsAPipe) {
-    // velmor | less: the pager reads the keys and saves and restores the
-    // terminal's mode; a wait would take its first key, or hand it a raw
-    // mode to restore. A pager that starts late sees the mode as it was.
-    for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(500)}) {
-        Terminal terminal;
-        const struct termios before = terminal.mode();
-        TempDir dir;
-        Options options{.input = "1 2\n", .output_kind = Stream::pipe, .terminal = terminal.slave()};
-        options.output_reader.delay = delay;
-        const Result r = run(dir, options);
-        EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << describe(r);
-        EXPECT_EQ(r.out, "1  0.2\r\n2  0.4\r\n");
-        EXPECT_TRUE(same_mode(terminal.mode(), before)) << "the mode was never changed";
-        terminal.type("q");
-        EXPECT_EQ(left_for_the_next_reader(terminal, 1), "q") << "the keys are the pager's";
+TEST_F(KeyWait, NoWaitWhenStandardOutputOrErrorIsAPipe) {
+    // velmor | less, and velmor 2>&1 >/dev/null | less for the warnings
+    // alone: the pager reads the keys and saves and restores the terminal's
+    // mode; a wait would take its first key, or hand it a raw mode to
+    // restore. A pager that starts late sees the mode as it was.
+    for (const bool error : {false, true}) {
+        for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(500)}) {
+            const std::string name = std::string(error ? "standard error" : "standard output") + " read after " +
+                                     std::to_string(delay.count()) + " ms";
+            Terminal terminal;
+            const struct termios before = terminal.mode();
+            TempDir dir;
+            Options options{.input = "1 x\n", .terminal = terminal.slave()};
+            (error ? options.error_kind : options.output_kind) = Stream::pipe;
+            (error ? options.error_reader : options.output_reader).delay = delay;
+            const Result r = run(dir, options);
+            EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << name << ": " << describe(r);
+            EXPECT_EQ(error ? r.err : r.out, error ? "velmor: velmor.txt line 2: not a whole number: \"x\"\n"
+                                                   : "1  0.2\r\n") << name;
+            EXPECT_TRUE(same_mode(terminal.mode(), before)) << name << ": the mode was never changed";
+            terminal.type("q");
+            EXPECT_EQ(left_for_the_next_reader(terminal, 1), "q") << name << ": the keys are the pager's";
+        }
     }
 }
 
