@@ -6,8 +6,11 @@
 // report of all of them. Two things end a run early: a number file that
 // another run holds or that is itself a standard stream (status 1, nothing
 // read, the file untouched, the key wait still held), and memory exhaustion,
-// with the abnormal-end message. A failed read of standard input ends the
-// input like its end, but is reported, and the entry it cut off is dropped.
+// with the abnormal-end message. A change of the file by another program,
+// seen when the capture ends or when the report ends, is said and turns the
+// status to 1; seen at the capture's end, there is no report. A failed read
+// of standard input ends the input like its end, but is reported, and the
+// entry it cut off is dropped.
 #include "driver.hpp"
 
 #include <algorithm>
@@ -39,6 +42,30 @@ std::optional<StandardStream> stream_that_is(const NumberFile& file) {
         return std::nullopt;
     }
     return *found;
+}
+
+// Says what another program did to the number file, if the stream saw a
+// change; whether it did.
+bool say_if_changed(Diagnostics& diag, FileChange change) {
+    const char* what = nullptr;
+    switch (change) {
+    case FileChange::none:
+        return false;
+    case FileChange::removed:
+        what = "removed";
+        break;
+    case FileChange::replaced:
+        what = "replaced by another file";
+        break;
+    case FileChange::truncated:
+        what = "truncated";
+        break;
+    case FileChange::appended:
+        what = "appended to";
+        break;
+    }
+    diag.error(number_file_name, std::string("changed by another program during the run: ") + what);
+    return true;
 }
 
 // Everything up to and including the key wait. The stream is made before
@@ -80,14 +107,28 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     diag.report_failure(input, name_of(StandardStream::input));
 
     // No report after a failed store (nor after a failed open or emptying,
-    // which stored nothing): each of them sets a flag of the stream.
-    const bool every_entry_stored = !file.any_flag();
+    // which stored nothing): each of them sets a flag of the stream. Nor
+    // from a file another program changed during the capture: removed or
+    // renamed over, it no longer holds the entries; truncated, it lost some;
+    // appended to, its bytes and this run's may alternate. A report would
+    // pass off part of the entries, or another program's bytes, as all of
+    // them.
+    const bool changed = say_if_changed(diag, file.check_unchanged());
+    const bool every_entry_stored = !file.any_flag() && !changed;
     if (every_entry_stored) {
         file.rewind();
         diag.report_failure(file, number_file_name);
 
         report(file, output, diag, number_file_name);
         diag.report_failure(file, number_file_name);
+        // A change during the report: the lines out came from this run's
+        // bytes, but may not be all of them. Bytes added after this run's
+        // own (velmor | tee -a velmor.txt) change none of them, and the
+        // read-back never reads them.
+        const FileChange change = file.check_unchanged();
+        if (change != FileChange::appended) {
+            say_if_changed(diag, change);
+        }
     }
 
     file.close();

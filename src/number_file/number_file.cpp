@@ -90,7 +90,15 @@ void NumberFile::close_handle_quietly() {
 }
 
 void NumberFile::remember(Step step, OsError why, std::optional<OsError> cut_back) {
+    os_failed_ = true;
     error_.keep(Failure{step, why, cut_back});
+}
+
+FileChange NumberFile::check_unchanged() {
+    if (mode_ == Mode::closed || !sized_ || os_failed_) {
+        return FileChange::none;
+    }
+    return file_->changed_since_stored(written_);
 }
 
 
@@ -122,6 +130,7 @@ void NumberFile::open_unemptied(const char* name) {
     in_pos_ = in_end_ = 0;
     sized_ = false;
     read_ = 0;
+    ended_early_ = false;
 }
 
 void NumberFile::empty() {
@@ -287,6 +296,7 @@ void NumberFile::rewind() {
     }
     in_pos_ = in_end_ = 0;
     read_ = 0;
+    ended_early_ = false;
     mode_ = Mode::idle;
 }
 
@@ -327,6 +337,7 @@ bool NumberFile::refill() {
         }
         const std::size_t n = std::min(result.count, ask);
         if (n == 0) {
+            ended_early_ = sized_;
             return false;
         }
         read_ += n;

@@ -86,6 +86,15 @@
 // handed to the file since (less a part line cut off again). The read-back
 // never reads past that size, whatever another program appends meanwhile. A
 // stream opened without emptying knows no size and reads to the file's end.
+//
+// Another program's change: check_unchanged() asks the OsFile whether the
+// file is still the one opened and holds that size (nothing, and none,
+// for a stream that knows no size, is closed, or met an operating-system
+// failure, which is reported instead); what follows from a change is the
+// driver's to decide. A read-back that meets the end of the file before the size has
+// found the file truncated: ended_early() says so, and the number reader
+// reports no number whose digits end there (they are the start of a line
+// cut off).
 #pragma once
 
 #include <atomic>
@@ -139,6 +148,12 @@ public:
     // Whether the last open found the file held by another run. Not an
     // operating-system failure: the driver refuses the run in its own words.
     bool in_use() const { return in_use_; }
+    // What another program did to the file since it was emptied, as one
+    // look tells.
+    FileChange check_unchanged();
+    // Whether the read-back met the end of the file before the bytes this
+    // stream stored there ended.
+    bool ended_early() const { return ended_early_; }
     // Whether the open file is the one `stream` reads or writes.
     bool is_same_file_as(StandardStream stream) const {
         return mode_ != Mode::closed && file_->is_same_file_as(stream);
@@ -232,6 +247,10 @@ private:
     // back.
     bool sized_ = false;
     std::uint64_t read_ = 0;
+    bool ended_early_ = false;
+    // Whether an operating-system failure was met: check_unchanged() then
+    // says nothing more.
+    bool os_failed_ = false;
 
     FirstError<Failure> error_;
 };

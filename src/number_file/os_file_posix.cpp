@@ -4,7 +4,11 @@
 // a standard stream reads or writes when both have the same device and inode.
 // A run holds the file with flock(2) from the open to the close, taken
 // before anything changes it: a second run in the same directory is refused
-// instead of emptying the file under the first.
+// instead of emptying the file under the first. Every write goes to the
+// file's end (O_APPEND): bytes another program adds during the run make
+// the file longer than this run's own instead of being overwritten, and a
+// truncation makes it shorter, so one look at the size and at what the
+// name names (changed_since_stored) tells of either.
 //
 // While the capture is guarded, every signal whose default action ends the
 // process (and that has that action when the guard begins: an ignored or
@@ -24,6 +28,7 @@
 #include <cerrno>
 #include <csignal>
 #include <optional>
+#include <string>
 
 #include "number_file/os_file.hpp"
 #include "platform/posix_support.hpp"
@@ -117,7 +122,7 @@ public:
     }
 
     std::optional<OpenError> open(const char* name) override {
-        const int fd = posix::open_fd(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const int fd = posix::open_fd(name, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
         if (fd < 0) {
             return OpenError{OsError{errno}};
         }
@@ -132,7 +137,27 @@ public:
             return OpenError{OsError{held}, true};
         }
         fd_ = fd;
+        name_ = name;
         return std::nullopt;
+    }
+
+    FileChange changed_since_stored(std::uint64_t size) override {
+        struct stat file {};
+        struct stat named {};
+        if (::fstat(fd_, &file) != 0) {
+            return FileChange::none;  // cannot be asked: nothing seen
+        }
+        if (::stat(name_.c_str(), &named) != 0) {
+            return errno == ENOENT || errno == ENOTDIR ? FileChange::removed : FileChange::none;
+        }
+        if (named.st_dev != file.st_dev || named.st_ino != file.st_ino) {
+            return FileChange::replaced;
+        }
+        const auto now = static_cast<std::uint64_t>(file.st_size);
+        if (now == size) {
+            return FileChange::none;
+        }
+        return now < size ? FileChange::truncated : FileChange::appended;
     }
 
     bool is_same_file_as(StandardStream stream) override {
@@ -207,6 +232,7 @@ private:
     };
 
     int fd_ = -1;
+    std::string name_;
     std::optional<Identity> identity_;
     std::optional<Guard> guard_;
 };

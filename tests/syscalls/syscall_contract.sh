@@ -10,6 +10,9 @@
 # entry, no fsync of the file, and the check that no standard stream is the
 # file itself done once, before the file is emptied: one fstat of the file
 # and one each of standard input, output and error, then one ftruncate.
+# The look for a change by another program: an fstat of the file and a stat
+# of its name, after the capture's last write and before the rewind, and
+# again after the last read of the report and before the close.
 # The guard of the capture: after the emptying and before standard input is
 # read, each ending signal gets the handler by the one sigaction call that
 # also returns its old action (none is only asked), and where that was not
@@ -113,12 +116,24 @@ check() {
       }
       if (name == "lseek" && fd == file) { seeks++; if (a[2] == "0") pos = 0; else pos += a[2] }
       is_stat = name == "fstat" || name == "newfstatat" || name == "statx"
+      # The look for a change by another program: a stat of the name right
+      # after an fstat of the file, once after the capture (before the
+      # rewind) and once after the read-back (before the close).
+      if (is_stat && a[1] == "AT_FDCWD") {
+        if (a[2] == "\"velmor.txt\"" && file != "" && last_call == "fstat_file") {
+          if (!rewound) capture_checks++; else report_checks++
+        } else bad_checks++
+        last_call = name; next
+      }
+      if (name == "write" && fd == file && capture_checks) bad_checks++
+      if (name == "read" && fd == file && report_checks) bad_checks++
       if (file != "" && is_stat && fd == file) { file_stats++; if (!emptied) stats_before_empty++ }
       if (file != "" && is_stat && fd >= 0 && fd <= 2) { stream_stats[fd]++; if (!emptied) stats_before_empty++ }
       if (file != "" && name == "ftruncate" && fd == file) { truncates++; emptied = 1 }
       if (name == "write" && fd == file && !emptied) early_writes++
       if ((name == "fsync" || name == "fdatasync") && fd == file && file != "") syncs++
       if (name == "close" && fd == file) file = ""
+      last_call = (file != "" && is_stat && fd == file) ? "fstat_file" : name
     }
     END {
       if (one_byte && one_byte_left == 1) pieces++
@@ -129,17 +144,18 @@ check() {
       for (sig in end_calls) if (!(sig in setup_calls)) bad_ends++
       guard_problems = only_asked + bad_installs + bad_ends + stray_sigactions + unguarded_writes
       if (setup_calls["SIGINT"] != 1 || setup_calls["SIGTERM"] != 1) guard_problems++
-      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
+      if (capture_checks != 1 || report_checks != 1) bad_checks++
+      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
         odd_stdin_reads, pieces, lookaheads, odd_file_reads, bad_lookahead, seeks, file_stats, stream_stats[0],
         stream_stats[1], stream_stats[2], stats_before_empty, truncates, early_writes, syncs, locks, bad_locks, past_end,
-        taken, guard_problems
+        taken, guard_problems, bad_checks
     }' trace)"
   local file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks
   local file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs
-  local locks bad_locks past_end taken guard_problems
+  local locks bad_locks past_end taken guard_problems bad_checks
   read -r file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks \
     file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs \
-    locks bad_locks past_end taken guard_problems <<<"$counts"
+    locks bad_locks past_end taken guard_problems bad_checks <<<"$counts"
 
   local problems=()
   [ "$status" = 0 ] || problems+=("exit status $status")
@@ -156,7 +172,8 @@ check() {
   [ "$locks" = 1 ] || problems+=("$locks flock calls on velmor.txt, expected 1")
   [ "$bad_locks" = 0 ] || problems+=("the flock is not LOCK_EX|LOCK_NB, failed, or came after the check or the emptying")
   [ "$syncs" = 0 ] || problems+=("$syncs fsync calls on velmor.txt")
-  [ "$file_stats" = 1 ] || problems+=("$file_stats fstat calls on velmor.txt, expected 1")
+  [ "$file_stats" = 3 ] || problems+=("$file_stats fstat calls on velmor.txt, expected 3 (the same-file check, two looks for a change)")
+  [ "$bad_checks" = 0 ] || problems+=("the looks for a change are not an fstat of the file and a stat of its name, once after the last write of the capture and once after the last read of the report")
   [ "$input_stats" = 1 ] || problems+=("$input_stats fstat calls on standard input, expected 1")
   [ "$output_stats" = 1 ] || problems+=("$output_stats fstat calls on standard output, expected 1")
   [ "$error_stats" = 1 ] || problems+=("$error_stats fstat calls on standard error, expected 1")

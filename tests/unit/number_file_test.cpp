@@ -662,6 +662,25 @@ TEST(NumberFileRead, ReadBackEndsWithTheBytesThisStreamWrote) {
     }
 }
 
+TEST(NumberFileRead, FileCutShortWhileReadBackEndsEarly) {
+    // Another program truncates the file in the middle of the last line:
+    // the read-back delivers what is left and says it ended early; the
+    // stream asks the file once per check with the size it stored.
+    Fixture f;
+    f.file.open("velmor.txt");
+    f.store("150");
+    f.store("1234");
+    EXPECT_EQ(f.file.check_unchanged(), FileChange::none);
+    f.file.rewind();
+    f.state->cut_on_read = 7;
+    EXPECT_EQ(f.read_all(), "150\n12");
+    EXPECT_TRUE(f.file.ended_early());
+    EXPECT_EQ(f.file.check_unchanged(), FileChange::truncated);
+    f.file.rewind();
+    EXPECT_FALSE(f.file.ended_early()) << "a rewind starts the read-back afresh";
+    EXPECT_EQ(f.state->change_checks, 2);
+}
+
 TEST(NumberFileRead, ReadErrorIsEndOfDataAndIsKeptForTheDriver) {
     Fixture f;
     f.file.open("velmor.txt");
