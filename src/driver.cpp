@@ -4,7 +4,7 @@
 // step is left out: there is no report after a failed store, since the file
 // no longer holds every entry and a report of the rest would pass for the
 // report of all of them. Two things end a run early: a number file that
-// another run holds or that is itself a standard stream (status 1, nothing
+// another run or program holds or that is itself a standard stream (status 1, nothing
 // read, the file untouched, the key wait still held), and memory exhaustion,
 // with the abnormal-end message. A change of the file by another program,
 // seen when the capture ends or when the report ends, is said and turns the
@@ -84,9 +84,11 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     file.open_unemptied(number_file_name);
     diag.report_failure(file, number_file_name);
     // Another run is writing the file: emptying it would destroy that run's
-    // entries, and its writes would land after a hole in ours.
+    // entries, and its writes would land after a hole in ours. The holder
+    // may as well be another program with a lock on it (flock(1), lockf):
+    // the message cannot tell the two apart.
     if (file.in_use()) {
-        diag.error(number_file_name, "in use by another run; it was left unchanged");
+        diag.error(number_file_name, "in use by another program; it was left unchanged");
         env.console.wait_for_key();
         return;
     }

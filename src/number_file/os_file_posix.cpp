@@ -2,9 +2,10 @@
 // ftruncate(2) empties the file in place (never unlink and create), so links,
 // ownership and permissions of an existing file survive. A file is the one
 // a standard stream reads or writes when both have the same device and inode.
-// A run holds the file with flock(2) from the open to the close, taken
-// before anything changes it: a second run in the same directory is refused
-// instead of emptying the file under the first. Every write goes to the
+// A run holds the file with flock(2) and a record lock from the open to the
+// close, taken before anything changes it: a second run in the same
+// directory, or another program holding either kind of lock, is refused
+// instead of emptying the file under it. Every write goes to the
 // file's end (O_APPEND): bytes another program adds during the run make
 // the file longer than this run's own instead of being overwritten, and a
 // truncation makes it shorter, so one look at the size and at what the
@@ -112,6 +113,31 @@ private:
     bool taken_[NSIG] = {};
 };
 
+// Both kinds of lock, since another program may hold either: a flock(2)
+// lock (another run, flock(1)) and a record lock over the whole file
+// (lockf(3), fcntl(2)); the two do not see each other on Linux. The record
+// lock is one of the open file, where the system has them (F_OFD_SETLK),
+// so that no close of another descriptor of the file drops it. The
+// system's code for a lock held by another, or 0 when neither is.
+int take_locks(int fd) {
+    if (posix::retry_on_interrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 && errno == EWOULDBLOCK) {
+        return errno;
+    }
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+    constexpr int set_lock = F_OFD_SETLK;
+#else
+    constexpr int set_lock = F_SETLK;
+#endif
+    if (posix::retry_on_interrupt([&] { return ::fcntl(fd, set_lock, &whole); }) != 0 &&
+        (errno == EAGAIN || errno == EACCES)) {
+        return errno;
+    }
+    return 0;
+}
+
 class PosixFile final : public OsFile {
 public:
     ~PosixFile() override {
@@ -126,13 +152,12 @@ public:
         if (fd < 0) {
             return OpenError{OsError{errno}};
         }
-        // Only another holder refuses the run. A file system without flock
-        // (ENOLCK, EOPNOTSUPP on some network and FUSE mounts) is used
-        // unheld, as before there was a lock: refusing every run there
-        // would make the program useless for a guard against a rare case.
-        if (posix::retry_on_interrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 &&
-            errno == EWOULDBLOCK) {
-            const int held = errno;
+        // Only another holder refuses the run. A file system without one
+        // kind of lock (ENOLCK, EOPNOTSUPP, EINVAL on some network and FUSE
+        // mounts) is used unheld by that kind, as before there was a lock:
+        // refusing every run there would make the program useless for a
+        // guard against a rare case.
+        if (const int held = take_locks(fd); held != 0) {
             ::close(fd);
             return OpenError{OsError{held}, true};
         }

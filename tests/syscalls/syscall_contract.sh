@@ -10,6 +10,8 @@
 # entry, no fsync of the file, and the check that no standard stream is the
 # file itself done once, before the file is emptied: one fstat of the file
 # and one each of standard input, output and error, then one ftruncate.
+# The locks come before that check: one flock(LOCK_EX|LOCK_NB), then one
+# fcntl record lock for writing over the whole file.
 # The look for a change by another program: an fstat of the file and a stat
 # of its name, after the capture's last write and before the rewind, and
 # again after the last read of the report and before the close.
@@ -60,7 +62,7 @@ check() {
   local status=0
   ( ulimit -f 65536
     exec setsid -w timeout 60 "$strace" -qq -s 0 -o trace \
-      -e trace=openat,flock,read,write,lseek,fstat,newfstatat,statx,ftruncate,fsync,fdatasync,close,rt_sigaction \
+      -e trace=openat,flock,fcntl,read,write,lseek,fstat,newfstatat,statx,ftruncate,fsync,fdatasync,close,rt_sigaction \
       "$velmor"
   ) <"$input" >out 2>err || status=$?
   local size; size=$(cat velmor.txt 2>/dev/null | wc -c)
@@ -83,6 +85,11 @@ check() {
         if (name == "lseek" && fd == file && a[2] == "-1") lookaheads++
         else if (one_byte_left == 1) pieces++
         else bad_lookahead++
+      }
+      if (name == "fcntl" && fd == file) {
+        record_locks++
+        if (a[2] !~ /^F_OFD_SETLK$|^F_SETLK$/ || args !~ /l_type=F_WRLCK, l_whence=SEEK_SET, l_start=0, l_len=0/ ||
+            result != 0 || locks != 1 || file_stats + truncates > 0) bad_locks++
       }
       if (name == "flock" && fd == file) {
         locks++
@@ -145,17 +152,17 @@ check() {
       guard_problems = only_asked + bad_installs + bad_ends + stray_sigactions + unguarded_writes
       if (setup_calls["SIGINT"] != 1 || setup_calls["SIGTERM"] != 1) guard_problems++
       if (capture_checks != 1 || report_checks != 1) bad_checks++
-      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
+      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
         odd_stdin_reads, pieces, lookaheads, odd_file_reads, bad_lookahead, seeks, file_stats, stream_stats[0],
         stream_stats[1], stream_stats[2], stats_before_empty, truncates, early_writes, syncs, locks, bad_locks, past_end,
-        taken, guard_problems, bad_checks
+        taken, guard_problems, bad_checks, record_locks
     }' trace)"
   local file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks
   local file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs
-  local locks bad_locks past_end taken guard_problems bad_checks
+  local locks bad_locks past_end taken guard_problems bad_checks record_locks
   read -r file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks \
     file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs \
-    locks bad_locks past_end taken guard_problems bad_checks <<<"$counts"
+    locks bad_locks past_end taken guard_problems bad_checks record_locks <<<"$counts"
 
   local problems=()
   [ "$status" = 0 ] || problems+=("exit status $status")
@@ -170,7 +177,8 @@ check() {
   local expected_seeks=$((1 + lookaheads))
   [ "$seeks" = "$expected_seeks" ] || problems+=("$seeks lseeks of velmor.txt, expected $expected_seeks")
   [ "$locks" = 1 ] || problems+=("$locks flock calls on velmor.txt, expected 1")
-  [ "$bad_locks" = 0 ] || problems+=("the flock is not LOCK_EX|LOCK_NB, failed, or came after the check or the emptying")
+  [ "$record_locks" = 1 ] || problems+=("$record_locks fcntl calls on velmor.txt, expected 1 (the record lock)")
+  [ "$bad_locks" = 0 ] || problems+=("the flock is not LOCK_EX|LOCK_NB, or the record lock not a write lock of the whole file after it, or one failed, or came after the check or the emptying")
   [ "$syncs" = 0 ] || problems+=("$syncs fsync calls on velmor.txt")
   [ "$file_stats" = 3 ] || problems+=("$file_stats fstat calls on velmor.txt, expected 3 (the same-file check, two looks for a change)")
   [ "$bad_checks" = 0 ] || problems+=("the looks for a change are not an fstat of the file and a stat of its name, once after the last write of the capture and once after the last read of the report")

@@ -193,7 +193,7 @@ TEST(Run, StandardStreamThatIsTheFileLeavesItUnchanged) {
         state->same_as = c.same_as;
         state->held_by_another_run = c.held_by_another_run;
         const Outcome r = run_with("5\n6\n", state);
-        const std::string why = c.held_by_another_run ? std::string("in use by another run")
+        const std::string why = c.held_by_another_run ? std::string("in use by another program")
                                                       : std::string(c.stream) + " is this file";
         EXPECT_EQ(r.err, message_lines("velmor: velmor.txt: " + why + "; it was left unchanged\n")) << c.name;
         EXPECT_EQ(r.file, "5\r\n6\r\n") << c.name;
