@@ -14,6 +14,8 @@
 #include "driver.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <exception>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -148,14 +150,35 @@ int run(Environment env) {
         run_phases(env, output, diag);
     } catch (const std::bad_alloc&) {
         output.flush();
-        // Not through the diagnostics sink: it builds each line in a string,
-        // and with memory gone even that may fail. The fixed text goes out
-        // as it is, without allocating.
-        static constexpr unsigned char message[] = "\r\nAbnormal program termination\r\n";
-        write_all(env.error, message, sizeof message - 1);
-        return exit_abnormal;
+        return end_abnormally(env.error);
     }
     return diag.failed() ? exit_failure : exit_ok;
+}
+
+int end_abnormally(ByteSink& error) {
+    // Not through the diagnostics sink: it builds each line in a string,
+    // and with memory gone even that may fail. The fixed text goes out as it
+    // is, without allocating.
+    static constexpr unsigned char message[] = "\r\nAbnormal program termination\r\n";
+    write_all(error, message, sizeof message - 1);
+    return exit_abnormal;
+}
+
+namespace {
+
+ByteSink* abnormal_end_sink = nullptr;
+
+// Nothing is pending on standard output then: each report line is handed
+// over at its end.
+[[noreturn]] void terminate_abnormally() {
+    std::_Exit(end_abnormally(*abnormal_end_sink));
+}
+
+}  // namespace
+
+void set_abnormal_end(ByteSink& error) {
+    abnormal_end_sink = &error;
+    std::set_terminate(terminate_abnormally);
 }
 
 }  // namespace velmor
