@@ -257,14 +257,22 @@ TEST_F(KeyWait, ContinuedInTheBackgroundTheWaitEnds) {
         ASSERT_GT(process.job(), 0);
         kill(process.job(), signal_number);
         ASSERT_TRUE(process.job_stopped()) << strsignal(signal_number);
+        if (signal_number == SIGTSTP) {
+            EXPECT_TRUE(same_mode(terminal.mode(), before)) << "mode while stopped";
+        }
+        // The shell, which has the terminal now, sets a mode of its own (a
+        // shell with job control puts its own back after SIGSTOP too): the
+        // wait, continued in the background, must leave it alone.
+        struct termios shell = before;
+        shell.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        shell.c_cc[VERASE] = 0x08;
+        ASSERT_EQ(tcsetattr(terminal.slave(), TCSANOW, &shell), 0);
         process.continue_job(Process::Where::background);
         const Result r = process.wait();
         EXPECT_FALSE(r.timed_out) << strsignal(signal_number) << ": stopped again, or waiting, in the background";
         EXPECT_TRUE(r.exited && r.status == 0) << strsignal(signal_number) << ": " << describe(r);
         EXPECT_EQ(r.out, "150  30\r\n") << strsignal(signal_number);
-        if (signal_number == SIGTSTP) {
-            EXPECT_TRUE(same_mode(terminal.mode(), before));
-        }
+        EXPECT_TRUE(same_mode(terminal.mode(), shell)) << strsignal(signal_number) << ": the shell's mode was overwritten";
     }
 }
 
