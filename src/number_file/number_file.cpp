@@ -65,13 +65,29 @@ NumberFile::~NumberFile() {
 }
 
 void NumberFile::guard_lines() {
-    if ((mode_ == Mode::idle || mode_ == Mode::writing) && !guarded_) {
+    if (mode_ == Mode::idle || mode_ == Mode::writing) {
+        guard_wanted_ = true;
+    }
+}
+
+void NumberFile::end_guard() {
+    guard_wanted_ = false;
+    disarm_guard();
+}
+
+// A line that leaves in one write is in the file whole or not at all,
+// whatever signal comes: only a line that leaves in pieces needs the guard,
+// and only while they are on their way. A run of short entries makes no
+// call for it; the handlers of every ending signal were two thirds of a
+// one-entry run's system calls (figures in bench/README.md).
+void NumberFile::arm_guard() {
+    if (guard_wanted_ && !guarded_) {
         file_->guard(&whole_lines_);
         guarded_ = true;
     }
 }
 
-void NumberFile::end_guard() {
+void NumberFile::disarm_guard() {
     if (guarded_) {
         file_->guard(nullptr);
         guarded_ = false;
@@ -175,8 +191,12 @@ bool NumberFile::append(const unsigned char* data, std::size_t size, bool line_f
         out_chars_ += n;
         data += n;
         size -= n;
-        if (out_chars_ == buffer_size_ && !write_out()) {
-            return false;
+        if (out_chars_ == buffer_size_) {
+            // The line goes on: this write-out leaves part of it.
+            arm_guard();
+            if (!write_out()) {
+                return false;
+            }
         }
     }
     return true;
@@ -256,6 +276,7 @@ void NumberFile::place_line_end() {
         return;
     }
     whole_lines_.store(written_, std::memory_order_release);
+    disarm_guard();
 }
 
 // The capture's one call per entry. With no line feed in the text the

@@ -66,8 +66,14 @@
 //                    a failed write-out or close sets fail; the handle is
 //                    closed all the same
 //   destroy          as close, but setting no flag
-//   guard_lines      Idle,    same     -     guard(the end of the last whole
-//                    Writing                 line), unless guarded already
+//   guard_lines      Idle,    same     -     nothing yet: from then on, a
+//                    Writing                 write-out that leaves part of a
+//                                            line (the buffer full in the
+//                                            middle of it) is preceded by
+//                                            guard(the end of the last whole
+//                                            line), unless guarded already,
+//                                            and the line end's write-out
+//                                            followed by guard(nullptr)
 //                    others   same     -     nothing
 //   end_guard        any      same     -     guard(nullptr) if guarded;
 //                                            close and destroy do it first
@@ -161,7 +167,8 @@ public:
     // While the lines are guarded (the capture), an interrupt that ends the
     // process cuts the file back to its last whole line first: an entry
     // longer than the buffer reaches the file in pieces, and a line cut
-    // off between two of them would be read as an entry nobody typed.
+    // off between two of them would be read as an entry nobody typed. The
+    // OsFile's guard is in place only while such a line is on its way.
     // Closing ends the guard too.
     void guard_lines();
     void end_guard();
@@ -214,6 +221,10 @@ private:
     bool append(const unsigned char* data, std::size_t size, bool line_feeds);
     // end_line's part after begin_output.
     void place_line_end();
+    // The OsFile's guard around a line that leaves in pieces, when the
+    // lines are guarded.
+    void arm_guard();
+    void disarm_guard();
     bool write_out();
     void fail_write_out(OsError why);
     // Fills the input buffer anew; false at the end of data.
@@ -241,7 +252,8 @@ private:
     // end with the last whole line.
     std::uint64_t written_ = 0;
     std::atomic<std::uint64_t> whole_lines_{0};  // read by the interrupt of a guard
-    bool guarded_ = false;
+    bool guard_wanted_ = false;  // guard_lines() until end_guard()
+    bool guarded_ = false;       // the OsFile's guard is in place
     // Whether written_ is the file's size (the stream emptied the file), and
     // the bytes read from its start since the last rewind, less those given
     // back.

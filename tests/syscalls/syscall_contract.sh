@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The system-call contract of a whole run, checked under strace on inputs
-# whose entries are shorter than 4096 bytes: exactly one write of the number
+# whose entries are shorter than 4096 bytes (and one with an entry of 5000
+# bytes, whose line leaves in two writes): exactly one write of the number
 # file per entry and one write of standard output per report line (one of
 # standard error per warning), standard input read in 4096-byte requests,
 # the number file in requests of 4096 bytes or what is left of the bytes the
@@ -15,13 +16,16 @@
 # The look for a change by another program: an fstat of the file and a stat
 # of its name, after the capture's last write and before the rewind, and
 # again after the last read of the report and before the close.
-# The guard of the capture: after the emptying and before standard input is
-# read, each ending signal gets the handler by the one sigaction call that
-# also returns its old action (none is only asked), and where that was not
-# the default it is put back at once (SIGXFSZ, which the program ignores);
-# after the last write of the file and before the rewind each signal taken
-# gets its default action back, once. SIGINT and SIGTERM are among those
-# taken.
+# The guard of the capture is there only around an entry that leaves in
+# more than one write (a short entry's line is in the file whole or not at
+# all): right before the first piece of such an entry, each ending signal
+# gets the handler by the one sigaction call that also returns its old
+# action (none is only asked), and where that was not the default it is put
+# back at once (SIGXFSZ, which the program ignores); right after the write
+# of its line end each signal taken gets its default action back, once.
+# SIGINT and SIGTERM are among those taken. Runs of short entries make no
+# sigaction call after the open at all, and a whole run of one entry makes
+# at most 60 system calls.
 #
 # usage: syscall_contract.sh VELMOR [STRACE]   (exit 77: skipped)
 set -euo pipefail
@@ -51,13 +55,18 @@ awk 'BEGIN { digits = "314159265358979323846"; x = 1
          printf "%s%s", (x % 3 ? "" : "-") substr(digits, 1 + x % 11, 1 + x % 9), (i % 7 ? " " : "\r\n") } }' >mixed
 awk 'BEGIN { for (i = 0; i < 500; i++) printf "w%d%s", i, (i % 5 == 4 ? "\n" : "\t") }' >words
 printf '7' >last-entry-at-end
+# A 5000-byte entry between two short ones: its line leaves in two writes
+# (the file's second and third).
+{ printf '1\n'; head -c 5000 /dev/zero | tr '\0' 7; printf '\n2\n'; } >long-entry
 : >empty
 
 failed=0
 
-# check NAME INPUT ENTRIES REPORT_LINES WARNINGS EXACT_PIECES
+# check NAME INPUT FILE_WRITES REPORT_LINES WARNINGS EXACT_PIECES GUARD
+# GUARD: "-" for none, or "A B": installed after the file's Ath write and
+# put back after its Bth.
 check() {
-  local name="$1" input="$2" entries="$3" lines="$4" warnings="$5" exact="$6"
+  local name="$1" input="$2" entries="$3" lines="$4" warnings="$5" exact="$6" guard="$7"
   rm -f velmor.txt trace out err
   local status=0
   ( ulimit -f 65536
@@ -69,7 +78,9 @@ check() {
 
   # Counts per descriptor; the number file's is the one openat returned.
   local counts
-  counts="$(awk -v size="$size" '
+  counts="$(awk -v size="$size" -v guard_at="$guard" '
+    BEGIN { want_install = -1; want_end = -1
+            if (split(guard_at, g, " ") == 2) { want_install = g[1] + 0; want_end = g[2] + 0 } }
     /^openat\(.*"velmor.txt"/ { split($0, r, "= "); file = r[2] + 0; next }
     /^\+\+\+|^---/ { next }
     {
@@ -97,18 +108,16 @@ check() {
       }
       if (name == "rt_sigaction" && file != "") {
         sig = a[1]
-        if (emptied && !input_read) {
+        if (emptied && file_writes == want_install) {
           if (a[2] == "NULL") only_asked++
           else if (++setup_calls[sig] == 1 && a[2] ~ /^\{sa_handler=SIG_(DFL|IGN)/) bad_installs++
           else if (setup_calls[sig] > 2) bad_installs++
-        } else if (input_read && !rewound) {
-          end_calls[sig]++; guard_ended = 1
+        } else if (file_writes == want_end) {
+          end_calls[sig]++
           if (a[2] !~ /^\{sa_handler=SIG_DFL/) bad_ends++
         } else stray_sigactions++
       }
-      if (name == "read" && fd == 0) input_read = 1
       if (name == "lseek" && fd == file && a[2] == "0") rewound = 1
-      if (name == "write" && fd == file && guard_ended) unguarded_writes++
       if (name == "write" && fd == file) file_writes++
       if (name == "write" && fd == 1) out_writes++
       if (name == "write" && fd == 2) err_writes++
@@ -149,8 +158,8 @@ check() {
         else if (sig in end_calls) bad_ends++
       }
       for (sig in end_calls) if (!(sig in setup_calls)) bad_ends++
-      guard_problems = only_asked + bad_installs + bad_ends + stray_sigactions + unguarded_writes
-      if (setup_calls["SIGINT"] != 1 || setup_calls["SIGTERM"] != 1) guard_problems++
+      guard_problems = only_asked + bad_installs + bad_ends + stray_sigactions
+      if (want_install >= 0 && (setup_calls["SIGINT"] != 1 || setup_calls["SIGTERM"] != 1)) guard_problems++
       if (capture_checks != 1 || report_checks != 1) bad_checks++
       printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
         odd_stdin_reads, pieces, lookaheads, odd_file_reads, bad_lookahead, seeks, file_stats, stream_stats[0],
@@ -188,7 +197,7 @@ check() {
   [ "$stats_before_empty" = 4 ] || problems+=("the same-file check does not come before the emptying")
   [ "$truncates" = 1 ] || problems+=("$truncates ftruncate calls on velmor.txt, expected 1 (the emptying)")
   [ "$early_writes" = 0 ] || problems+=("$early_writes writes of velmor.txt before it was emptied")
-  [ "$guard_problems" = 0 ] || problems+=("the guard's sigaction calls are not one per signal at the start (two where the old action is put back), one to put each back after the capture, SIGINT and SIGTERM taken")
+  [ "$guard_problems" = 0 ] || problems+=("the guard's sigaction calls are not one per signal before the first piece of the long entry (two where the old action is put back), one to put each back after its line end, SIGINT and SIGTERM taken; or there are sigaction calls without a long entry")
   if [ "$exact" = yes ]; then
     # Every piece with data, and no read that meets the end.
     local expected_pieces=$(( (size + 4095) / 4096 ))
@@ -206,11 +215,23 @@ check() {
   fi
 }
 
-#     name                        input              entries lines warnings exact pieces
-check "3000 eight-byte lines"     uniform            3000    3000  0        yes
-check "2000 mixed entries, CR LF" mixed              2000    2000  0        no
-check "500 non-numeric entries"   words              500     0     500      yes
-check "entry ended by the input"  last-entry-at-end  1       1     0        yes
-check "empty input"               empty              0       0     0        yes
+#     name                        input              writes lines warnings exact guard
+check "3000 eight-byte lines"     uniform            3000   3000  0        yes   -
+check "2000 mixed entries, CR LF" mixed              2000   2000  0        no    -
+check "500 non-numeric entries"   words              500    0     500      yes   -
+check "entry ended by the input"  last-entry-at-end  1      1     0        yes   -
+check "empty input"               empty              0      0     0        yes   -
+check "a 5000-byte entry"         long-entry         4      2     1        yes   "1 3"
+
+# The whole run of one entry, every call counted (the loader's included).
+rm -f velmor.txt
+( exec setsid -w timeout 60 "$strace" -qq -o all "$velmor" ) <last-entry-at-end >out 2>err || true
+calls=$(grep -cv '^+++\|^---' all)
+if [ "$calls" -le 60 ]; then
+  echo "ok      one-entry run: $calls system calls"
+else
+  failed=1
+  echo "FAILED  one-entry run: $calls system calls, at most 60"
+fi
 
 exit "$failed"

@@ -72,20 +72,29 @@ TEST(NumberFileWrite, StoresEachEntryOnItsOwnCrLfLine) {
 TEST(NumberFileWrite, GuardedLinesShowTheEndOfTheLastWholeLine) {
     // What an interrupt during the capture cuts the file back to: the start
     // of a line while its pieces are on their way, its end once it is whole.
+    // The file's guard is there only while a line leaves in pieces: a line
+    // that leaves in one write is whole or absent whatever comes.
     Fixture f(4);
     f.file.open("velmor.txt");
     f.file.guard_lines();
-    ASSERT_NE(f.state->guarded, nullptr);
     f.store("12");
-    EXPECT_EQ(f.state->guarded->load(), 4U);
+    EXPECT_EQ(f.state->guard_calls, 0) << "a line of one write needs no guard";
     f.file.store_entry_text("123456789");
     EXPECT_EQ(f.state->bytes, "12\r\n12345678") << "two pieces of the line are in the file";
-    EXPECT_EQ(f.state->guarded->load(), 4U);
+    ASSERT_NE(f.state->guarded, nullptr);
+    const std::atomic<std::uint64_t>* const whole = f.state->guarded;
+    EXPECT_EQ(whole->load(), 4U);
     f.file.end_line();
-    EXPECT_EQ(f.state->guarded->load(), 15U);
+    EXPECT_EQ(whole->load(), 15U);
+    EXPECT_EQ(f.state->guarded, nullptr) << "the line is whole: the guard is gone";
+    f.store("1");
     f.file.end_guard();
-    EXPECT_EQ(f.state->guarded, nullptr);
+    f.file.store_entry_text("12345");
+    EXPECT_EQ(f.state->guarded, nullptr) << "no guard after the end of the guarded lines";
+    f.file.end_line();
     f.file.guard_lines();
+    f.file.store_entry_text("12345");
+    EXPECT_NE(f.state->guarded, nullptr);
     f.file.close();
     EXPECT_EQ(f.state->guarded, nullptr) << "closing ends the guard";
     EXPECT_EQ(f.state->guard_calls, 4);
