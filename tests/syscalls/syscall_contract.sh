@@ -27,11 +27,14 @@
 # sigaction call after the open at all, and a whole run of one entry makes
 # at most 60 system calls.
 #
-# usage: syscall_contract.sh VELMOR [STRACE]   (exit 77: skipped)
+# usage: syscall_contract.sh VELMOR [STRACE [MOST_CALLS]]   (exit 77: skipped)
+# MOST_CALLS: the bound on the one-entry run, 60 when not given; empty for
+# no bound (a sanitizer build, whose runtime makes calls of its own).
 set -euo pipefail
 
 velmor="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 strace="${2:-}"
+most_calls="${3-60}"
 if [ -z "$strace" ] || ! [ -x "$strace" ]; then
   echo "skipped: strace is not installed (Debian: apt-get install strace)"
   exit 77
@@ -227,11 +230,13 @@ check "a 5000-byte entry"         long-entry         4      2     1        yes  
 rm -f velmor.txt
 ( exec setsid -w timeout 60 "$strace" -qq -o all "$velmor" ) <last-entry-at-end >out 2>err || true
 calls=$(grep -cv '^+++\|^---' all)
-if [ "$calls" -le 60 ]; then
+if [ -z "$most_calls" ]; then
+  echo "skipped one-entry run: $calls system calls, no bound for this build"
+elif [ "$calls" -le "$most_calls" ]; then
   echo "ok      one-entry run: $calls system calls"
 else
   failed=1
-  echo "FAILED  one-entry run: $calls system calls, at most 60"
+  echo "FAILED  one-entry run: $calls system calls, at most $most_calls"
 fi
 
 exit "$failed"
