@@ -579,7 +579,7 @@ void syscall_check(const Options& o, std::vector<Program>& programs, const Workl
         auto& p = programs[k];
         const fs::path trace = p.dir / "trace";
         std::vector<std::string> argv = {o.strace, "-qq", "-s", "0", "-o", trace.string(), "-e",
-                                         "trace=openat,flock,read,write,lseek,ftruncate,close,fstat,newfstatat,"
+                                         "trace=openat,flock,fcntl,read,write,lseek,ftruncate,close,fstat,newfstatat,"
                                          "statx,fsync,fdatasync,rt_sigaction,rt_sigprocmask,poll,ppoll,pread64"};
         argv.insert(argv.end(), p.argv.begin(), p.argv.end());
         const RunResult r = run(argv, p.dir, input, "/dev/null", "/dev/null", 1800);
