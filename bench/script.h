@@ -36,6 +36,12 @@ enum script_op {
 
 enum { script_size_bits = 27 };
 
+/* Linux has open-file record locks; its C library shows the name only with
+ * _GNU_SOURCE, which velmor's C++ compiler defines. */
+#if !defined(F_OFD_SETLK) && defined(__linux__)
+#define F_OFD_SETLK 37
+#endif
+
 /* velmor's locks right after the open: the flock the caller takes, then a
  * record lock for writing over the whole file (F_OFD_SETLK where there is
  * one). */
