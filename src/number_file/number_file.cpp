@@ -261,6 +261,11 @@ void NumberFile::end_line() {
         return;
     }
     place_line_end();
+    // Only a line that left in pieces was guarded, and its end comes here:
+    // store_line's short path, the usual entry's, has nothing to remove
+    // (and stays as lean as before the guard was per line: 18 instructions
+    // an entry, callgrind).
+    disarm_guard();
 }
 
 void NumberFile::place_line_end() {
@@ -276,7 +281,6 @@ void NumberFile::place_line_end() {
         return;
     }
     whole_lines_.store(written_, std::memory_order_release);
-    disarm_guard();
 }
 
 // The capture's one call per entry. With no line feed in the text the

@@ -72,8 +72,9 @@
 //                                            middle of it) is preceded by
 //                                            guard(the end of the last whole
 //                                            line), unless guarded already,
-//                                            and the line end's write-out
-//                                            followed by guard(nullptr)
+//                                            and end_line's write-out of the
+//                                            line end followed by
+//                                            guard(nullptr)
 //                    others   same     -     nothing
 //   end_guard        any      same     -     guard(nullptr) if guarded;
 //                                            close and destroy do it first
