@@ -5,17 +5,20 @@
  * system-call contract test runs on it too):
  *
  *   SIGXFSZ ignored; open /dev/tty (velmor's console device; closed again
- *   at the end, the floor never waits for a key), open velmor.txt and lock
- *   it (flock, exclusive, not waiting), fstat it and standard input, output
- *   and error (velmor refuses to empty the file when one of them is that
- *   file), ftruncate; the guard's sigaction calls (guard.h); standard input
- *   in 4096-byte reads; each entry held whole in memory until it ends and
- *   then written in one write (4096-byte pieces for longer entries); the
- *   guard's old actions put back; lseek to byte 0; the bytes it stored read
- *   back in 4096-byte pieces and the rest (never a read past them, none
- *   that meets the end), with the one-byte look-ahead after a CR that ends
- *   a piece while stored bytes remain and the lseek that gives it back; one
- *   write per report line and per warning; close.
+ *   at the end, the floor never waits for a key), open velmor.txt for
+ *   appending and lock it (flock, exclusive, not waiting, then a record
+ *   lock of the whole file), fstat it and standard input, output and error
+ *   (velmor refuses to empty the file when one of them is that file),
+ *   ftruncate; standard input in 4096-byte reads; each entry held whole in
+ *   memory until it ends and then written in one write (4096-byte pieces
+ *   for longer entries, with the guard's sigaction calls (guard.h) before
+ *   the first piece and its old actions put back after the line end); the
+ *   look for a change (an fstat of the file, a stat of its name); lseek to
+ *   byte 0; the bytes it stored read back in 4096-byte pieces and the rest
+ *   (never a read past them, none that meets the end), with the one-byte
+ *   look-ahead after a CR that ends a piece while stored bytes remain and
+ *   the lseek that gives it back; one write per report line and per
+ *   warning; the look again; close.
  *
  * The calls come from the same pull structure as velmor's: a read happens
  * exactly when the buffered bytes are used up and one more is needed. The
@@ -257,6 +260,11 @@ static void entry_append(const unsigned char *data, size_t size) {
 static void store_entry(void) {
     const unsigned char *p = entry;
     size_t left = entry_len;
+    const int pieces = left >= piece; /* velmor's guard is there only then */
+    if (pieces) {
+        record(op_guard, 0);
+        guard_begin(file);
+    }
     while (left >= piece) {
         put_file(p, piece, 0);
         p += piece;
@@ -265,6 +273,10 @@ static void store_entry(void) {
     entry[entry_len] = '\r';
     entry[entry_len + 1] = '\n';
     put_file(p, left + 2, 1);
+    if (pieces) {
+        record(op_end_guard, 0);
+        guard_end();
+    }
 }
 
 static void capture(void) {
@@ -570,13 +582,14 @@ int main(int argc, char **argv) {
     record(op_open_console, 0);
     console = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     record(op_open_file, 0);
-    file = open("velmor.txt", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    file = open("velmor.txt", O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (file < 0) {
         perror("floor: velmor.txt");
         return 1;
     }
-    /* velmor locks the file against a second run at once */
+    /* velmor locks the file against a second run or another program at once */
     (void)flock(file, LOCK_EX | LOCK_NB);
+    lock_records(file);
     record(op_stat_file, 0);
     if (fstat(file, &file_status) == 0) {
         for (int stream = 0; stream <= 2; ++stream) {
@@ -593,17 +606,17 @@ int main(int argc, char **argv) {
         perror("floor: velmor.txt");
         return 1;
     }
-    record(op_guard, 0);
-    guard_begin(file);
     capture();
-    record(op_end_guard, 0);
-    guard_end();
+    record(op_look, 0);
+    look(file);
     record(op_seek_start, 0);
     if (lseek(file, 0, SEEK_SET) != 0) {
         perror("floor: lseek");
         return 1;
     }
     report();
+    record(op_look, 0);
+    look(file);
     record(op_close_file, 0);
     if (close(file) != 0) return 1;
     if (console >= 0) {

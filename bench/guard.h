@@ -1,11 +1,12 @@
 /* velmor's signal calls, for the floor and the replay alike: SIGXFSZ
- * ignored at the start, and around the capture the guard that cuts the
- * file back to its last whole line when an ending signal comes. The same
+ * ignored at the start, and around an entry that leaves in pieces the
+ * guard that cuts the file back to its last whole line when an ending
+ * signal comes. The same
  * calls as velmor's, in its order (bench/run compares them): the ending
  * signals of velmor's list (src/platform/posix_support.hpp,
  * for_each_ending_signal) blocked, the handler installed on each in the
  * list's order, with the action it replaced put back at once where that
- * was not the default, the mask restored; and when the capture is done,
+ * was not the default, the mask restored; and when the entry's line end is written,
  * the old actions of those it took put back in signal order. Only the guard's set-up and its
  * end cost anything; the handler itself never runs in a benchmark.
  */

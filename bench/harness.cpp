@@ -579,7 +579,7 @@ void syscall_check(const Options& o, std::vector<Program>& programs, const Workl
         auto& p = programs[k];
         const fs::path trace = p.dir / "trace";
         std::vector<std::string> argv = {o.strace, "-qq", "-s", "0", "-o", trace.string(), "-e",
-                                         "trace=openat,flock,read,write,lseek,ftruncate,close,fstat,newfstatat,"
+                                         "trace=openat,flock,fcntl,read,write,lseek,ftruncate,close,fstat,newfstatat,"
                                          "statx,fsync,fdatasync,rt_sigaction,rt_sigprocmask,poll,ppoll,pread64"};
         argv.insert(argv.end(), p.argv.begin(), p.argv.end());
         const RunResult r = run(argv, p.dir, input, "/dev/null", "/dev/null", 1800);
@@ -851,8 +851,8 @@ int main(int argc, char** argv) {
             fs::remove(input);
         }
         std::printf("  (calls: all of them, the open of velmor.txt too; signals: sigaction and sigprocmask, SIGXFSZ ignored and the guard"
-                    " of the capture; other: the open of /dev/tty, flock, the fstat of velmor.txt and of the"
-                    " standard streams, ftruncate, close)\n\n");
+                    " around an entry that leaves in pieces; other: the open of /dev/tty, flock, fcntl, the fstat of"
+                    " velmor.txt and of the standard streams, the stat of its name, ftruncate, close)\n\n");
     } else {
         std::printf("system calls: not compared (strace missing; apt-get install strace)\n\n");
     }

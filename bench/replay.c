@@ -38,8 +38,9 @@ static void play(uint32_t word) {
     case op_ignore_xfsz: guard_ignore_xfsz(); break;
     case op_open_console: console = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); break;
     case op_open_file: /* and the lock velmor takes right after the open */
-        file = open("velmor.txt", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        file = open("velmor.txt", O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
         (void)flock(file, LOCK_EX | LOCK_NB);
+        lock_records(file);
         break;
     case op_stat_file: fstat(file, &status); break;
     case op_stat_stream: fstat((int)size, &status); break;
@@ -56,6 +57,7 @@ static void play(uint32_t word) {
     case op_close_file: close(file); break;
     case op_close_console: close(console); break;
     case op_repeat: break;
+    case op_look: look(file); break;
     }
 }
 

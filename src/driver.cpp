@@ -4,13 +4,18 @@
 // step is left out: there is no report after a failed store, since the file
 // no longer holds every entry and a report of the rest would pass for the
 // report of all of them. Two things end a run early: a number file that
-// another run holds or that is itself a standard stream (status 1, nothing
+// another run or program holds or that is itself a standard stream (status 1, nothing
 // read, the file untouched, the key wait still held), and memory exhaustion,
-// with the abnormal-end message. A failed read of standard input ends the
-// input like its end, but is reported, and the entry it cut off is dropped.
+// with the abnormal-end message. A change of the file by another program,
+// seen when the capture ends or when the report ends, is said and turns the
+// status to 1; seen at the capture's end, there is no report. A failed read
+// of standard input ends the input like its end, but is reported, and the
+// entry it cut off is dropped.
 #include "driver.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <exception>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -41,6 +46,30 @@ std::optional<StandardStream> stream_that_is(const NumberFile& file) {
     return *found;
 }
 
+// Says what another program did to the number file, if the stream saw a
+// change; whether it did.
+bool say_if_changed(Diagnostics& diag, FileChange change) {
+    const char* what = nullptr;
+    switch (change) {
+    case FileChange::none:
+        return false;
+    case FileChange::removed:
+        what = "removed";
+        break;
+    case FileChange::replaced:
+        what = "replaced by another file";
+        break;
+    case FileChange::truncated:
+        what = "truncated";
+        break;
+    case FileChange::appended:
+        what = "appended to";
+        break;
+    }
+    diag.error(number_file_name, std::string("changed by another program during the run: ") + what);
+    return true;
+}
+
 // Everything up to and including the key wait. The stream is made before
 // the current entry and released after it; unwinding keeps that order, so an
 // abnormal end still writes out and closes the file.
@@ -57,9 +86,11 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     file.open_unemptied(number_file_name);
     diag.report_failure(file, number_file_name);
     // Another run is writing the file: emptying it would destroy that run's
-    // entries, and its writes would land after a hole in ours.
+    // entries, and its writes would land after a hole in ours. The holder
+    // may as well be another program with a lock on it (flock(1), lockf):
+    // the message cannot tell the two apart.
     if (file.in_use()) {
-        diag.error(number_file_name, "in use by another run; it was left unchanged");
+        diag.error(number_file_name, "in use by another program; it was left unchanged");
         env.console.wait_for_key();
         return;
     }
@@ -80,14 +111,28 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     diag.report_failure(input, name_of(StandardStream::input));
 
     // No report after a failed store (nor after a failed open or emptying,
-    // which stored nothing): each of them sets a flag of the stream.
-    const bool every_entry_stored = !file.any_flag();
+    // which stored nothing): each of them sets a flag of the stream. Nor
+    // from a file another program changed during the capture: removed or
+    // renamed over, it no longer holds the entries; truncated, it lost some;
+    // appended to, its bytes and this run's may alternate. A report would
+    // pass off part of the entries, or another program's bytes, as all of
+    // them.
+    const bool changed = say_if_changed(diag, file.check_unchanged());
+    const bool every_entry_stored = !file.any_flag() && !changed;
     if (every_entry_stored) {
         file.rewind();
         diag.report_failure(file, number_file_name);
 
         report(file, output, diag, number_file_name);
         diag.report_failure(file, number_file_name);
+        // A change during the report: the lines out came from this run's
+        // bytes, but may not be all of them. Bytes added after this run's
+        // own (velmor | tee -a velmor.txt) change none of them, and the
+        // read-back never reads them.
+        const FileChange change = file.check_unchanged();
+        if (change != FileChange::appended) {
+            say_if_changed(diag, change);
+        }
     }
 
     file.close();
@@ -105,12 +150,7 @@ int run(Environment env) {
         run_phases(env, output, diag);
     } catch (const std::bad_alloc&) {
         output.flush();
-        // Not through the diagnostics sink: it builds each line in a string,
-        // and with memory gone even that may fail. The fixed text goes out
-        // as it is, without allocating.
-        static constexpr unsigned char message[] = "\r\nAbnormal program termination\r\n";
-        write_all(env.error, message, sizeof message - 1);
-        return exit_abnormal;
+        return end_abnormally(env.error);
     }
     return diag.failed() ? exit_failure : exit_ok;
 }
@@ -122,6 +162,32 @@ int answer(const std::string_view text, ByteSink& output, ByteSink& error) {
     out.flush();
     diag.report_failure(out, name_of(StandardStream::output));
     return diag.failed() ? exit_failure : exit_ok;
+}
+
+int end_abnormally(ByteSink& error) {
+    // Not through the diagnostics sink: it builds each line in a string,
+    // and with memory gone even that may fail. The fixed text goes out as it
+    // is, without allocating.
+    static constexpr unsigned char message[] = "\r\nAbnormal program termination\r\n";
+    write_all(error, message, sizeof message - 1);
+    return exit_abnormal;
+}
+
+namespace {
+
+ByteSink* abnormal_end_sink = nullptr;
+
+// Nothing is pending on standard output then: each report line is handed
+// over at its end.
+[[noreturn]] void terminate_abnormally() {
+    std::_Exit(end_abnormally(*abnormal_end_sink));
+}
+
+}  // namespace
+
+void set_abnormal_end(ByteSink& error) {
+    abnormal_end_sink = &error;
+    std::set_terminate(terminate_abnormally);
 }
 
 }  // namespace velmor

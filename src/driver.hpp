@@ -36,4 +36,14 @@ int run(Environment env);
 // Status 1, with the message, when standard output cannot be written.
 int answer(std::string_view text, ByteSink& output, ByteSink& error);
 
+// The abnormal end when memory runs out: CR LF, "Abnormal program
+// termination" and CR LF on `error`, without allocating; returns
+// exit_abnormal. run() ends this way itself; the entry point does it for
+// what it allocates before run() (the console, the file), and
+// set_abnormal_end makes it the end of a std::terminate too: a run with
+// almost no memory cannot even throw (the runtime's reserve for exceptions
+// was never obtained), and would otherwise abort with status 134.
+int end_abnormally(ByteSink& error);
+void set_abnormal_end(ByteSink& error);
+
 }  // namespace velmor

@@ -29,6 +29,15 @@ void EntryBuffer::grow(std::size_t count) {
         capacity = capacity > most / 2 ? needed : 2 * capacity;
     }
     void* grown = std::realloc(data_, capacity);
+    // Doubling may ask for more than is left while the entry still fits
+    // (an entry of 70 MiB under a 96 MiB limit: 128 MiB do not): ask for
+    // less, halfway down to what the entry needs each time, so that the
+    // entry fits in few steps and has room to grow on. Only an entry that
+    // cannot be held at all ends the run.
+    while (grown == nullptr && capacity > needed) {
+        capacity = needed + (capacity - needed) / 2;
+        grown = std::realloc(data_, capacity);
+    }
     if (grown == nullptr) {
         throw std::bad_alloc();
     }

@@ -18,9 +18,9 @@ public:
 
     // Waits for one key press without echo, then restores the device's mode.
     // Returns at once, silently, when there is no console to read or nobody
-    // at it (a console without a window), and when standard output is a
-    // pipe: the program reading it (a pager) owns the terminal then, and a
-    // key or a mode taken from it would be its loss.
+    // at it (a console without a window), and when standard output or
+    // error is a pipe: the program reading it (a pager) owns the terminal
+    // then, and a key or a mode taken from it would be its loss.
     virtual void wait_for_key() = 0;
 };
 

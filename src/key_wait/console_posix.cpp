@@ -3,8 +3,9 @@
 // it is put in non-canonical mode with no echo, no signal keys and no flow
 // control, so every key (Ctrl+C too) arrives as bytes; the saved mode comes
 // back with TCSANOW, so that a key typed while the report printed is not
-// flushed away but ends the wait at once. With standard output a pipe there
-// is no wait: the terminal belongs to the program reading the pipe.
+// flushed away but ends the wait at once. With standard output or error a
+// pipe there is no wait: the terminal belongs to the program reading the
+// pipe.
 //
 // The wait takes exactly the bytes of one key and leaves every byte typed
 // after it in the terminal for the next program: it reads one byte at a
@@ -17,7 +18,8 @@
 // Whatever ends or stops the process during the wait, the terminal gets its
 // mode back first:
 // - a signal whose default action ends the process restores the mode, then
-//   ends the process by that same signal, so the shell reports it as usual;
+//   ends the process by that same signal, so the shell reports it as usual
+//   (the first process of a PID namespace exits with 128 + its number);
 // - a stop signal (SIGTSTP, SIGTTIN, SIGTTOU) restores the mode, then stops
 //   the process by the default action; on SIGCONT the wait goes on in its
 //   mode if the process is the terminal's foreground job again, and ends
@@ -78,16 +80,11 @@ void set_default_action(int signal_number, struct sigaction* previous = nullptr)
 }
 
 // Everything called in the handlers is async-signal-safe: tcsetattr,
-// tcgetpgrp, getpgrp, sigaction, sigprocmask, raise. Each handler runs with
+// tcgetpgrp, getpgrp, sigaction, sigprocmask, raise, _exit. Each handler runs with
 // all the wait's signals blocked, so no two of them interleave.
 extern "C" void restore_and_end(int signal_number) {
-    const int saved_errno = errno;
     tcsetattr(wait_fd, TCSANOW, &saved_mode);
-    set_default_action(signal_number);
-    // The signal stays blocked until the handler returns; then its default
-    // action ends the process.
-    raise(signal_number);
-    errno = saved_errno;
+    posix::end_by_default_action(signal_number);
 }
 
 // Goes on with the wait in its mode, unless the process is now in the
@@ -237,12 +234,15 @@ public:
         if (fd_ < 0) {
             return;
         }
-        // velmor | less: a key taken here is one the pager never gets, and a
-        // pager that saves the terminal's mode while the wait has it raw
-        // restores it raw. Some shells make their pipes of socket pairs.
-        struct stat output {};
-        if (::fstat(STDOUT_FILENO, &output) == 0 && (S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode))) {
-            return;
+        // velmor | less, or velmor 2>&1 >/dev/null | less for the warnings
+        // alone: a key taken here is one the pager never gets, and a pager
+        // that saves the terminal's mode while the wait has it raw restores
+        // it raw. Some shells make their pipes of socket pairs.
+        for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+            struct stat out {};
+            if (::fstat(stream, &out) == 0 && (S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode))) {
+                return;
+            }
         }
         // A job in the background of its shell has no console to itself:
         // touching the terminal's mode would stop it with SIGTTOU.

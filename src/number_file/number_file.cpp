@@ -65,13 +65,29 @@ NumberFile::~NumberFile() {
 }
 
 void NumberFile::guard_lines() {
-    if ((mode_ == Mode::idle || mode_ == Mode::writing) && !guarded_) {
+    if (mode_ == Mode::idle || mode_ == Mode::writing) {
+        guard_wanted_ = true;
+    }
+}
+
+void NumberFile::end_guard() {
+    guard_wanted_ = false;
+    disarm_guard();
+}
+
+// A line that leaves in one write is in the file whole or not at all,
+// whatever signal comes: only a line that leaves in pieces needs the guard,
+// and only while they are on their way. A run of short entries makes no
+// call for it; the handlers of every ending signal were two thirds of a
+// one-entry run's system calls (figures in bench/README.md).
+void NumberFile::arm_guard() {
+    if (guard_wanted_ && !guarded_) {
         file_->guard(&whole_lines_);
         guarded_ = true;
     }
 }
 
-void NumberFile::end_guard() {
+void NumberFile::disarm_guard() {
     if (guarded_) {
         file_->guard(nullptr);
         guarded_ = false;
@@ -90,7 +106,15 @@ void NumberFile::close_handle_quietly() {
 }
 
 void NumberFile::remember(Step step, OsError why, std::optional<OsError> cut_back) {
+    os_failed_ = true;
     error_.keep(Failure{step, why, cut_back});
+}
+
+FileChange NumberFile::check_unchanged() {
+    if (mode_ == Mode::closed || !sized_ || os_failed_) {
+        return FileChange::none;
+    }
+    return file_->changed_since_stored(written_);
 }
 
 
@@ -122,6 +146,7 @@ void NumberFile::open_unemptied(const char* name) {
     in_pos_ = in_end_ = 0;
     sized_ = false;
     read_ = 0;
+    ended_early_ = false;
 }
 
 void NumberFile::empty() {
@@ -166,8 +191,12 @@ bool NumberFile::append(const unsigned char* data, std::size_t size, bool line_f
         out_chars_ += n;
         data += n;
         size -= n;
-        if (out_chars_ == buffer_size_ && !write_out()) {
-            return false;
+        if (out_chars_ == buffer_size_) {
+            // The line goes on: this write-out leaves part of it.
+            arm_guard();
+            if (!write_out()) {
+                return false;
+            }
         }
     }
     return true;
@@ -232,6 +261,11 @@ void NumberFile::end_line() {
         return;
     }
     place_line_end();
+    // Only a line that left in pieces was guarded, and its end comes here:
+    // store_line's short path, the usual entry's, has nothing to remove
+    // (and stays as lean as before the guard was per line: 18 instructions
+    // an entry, callgrind).
+    disarm_guard();
 }
 
 void NumberFile::place_line_end() {
@@ -287,6 +321,7 @@ void NumberFile::rewind() {
     }
     in_pos_ = in_end_ = 0;
     read_ = 0;
+    ended_early_ = false;
     mode_ = Mode::idle;
 }
 
@@ -327,6 +362,7 @@ bool NumberFile::refill() {
         }
         const std::size_t n = std::min(result.count, ask);
         if (n == 0) {
+            ended_early_ = sized_;
             return false;
         }
         read_ += n;

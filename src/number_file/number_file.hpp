@@ -66,8 +66,15 @@
 //                    a failed write-out or close sets fail; the handle is
 //                    closed all the same
 //   destroy          as close, but setting no flag
-//   guard_lines      Idle,    same     -     guard(the end of the last whole
-//                    Writing                 line), unless guarded already
+//   guard_lines      Idle,    same     -     nothing yet: from then on, a
+//                    Writing                 write-out that leaves part of a
+//                                            line (the buffer full in the
+//                                            middle of it) is preceded by
+//                                            guard(the end of the last whole
+//                                            line), unless guarded already,
+//                                            and end_line's write-out of the
+//                                            line end followed by
+//                                            guard(nullptr)
 //                    others   same     -     nothing
 //   end_guard        any      same     -     guard(nullptr) if guarded;
 //                                            close and destroy do it first
@@ -86,6 +93,15 @@
 // handed to the file since (less a part line cut off again). The read-back
 // never reads past that size, whatever another program appends meanwhile. A
 // stream opened without emptying knows no size and reads to the file's end.
+//
+// Another program's change: check_unchanged() asks the OsFile whether the
+// file is still the one opened and holds that size (nothing, and none,
+// for a stream that knows no size, is closed, or met an operating-system
+// failure, which is reported instead); what follows from a change is the
+// driver's to decide. A read-back that meets the end of the file before the size has
+// found the file truncated: ended_early() says so, and the number reader
+// reports no number whose digits end there (they are the start of a line
+// cut off).
 #pragma once
 
 #include <atomic>
@@ -139,6 +155,12 @@ public:
     // Whether the last open found the file held by another run. Not an
     // operating-system failure: the driver refuses the run in its own words.
     bool in_use() const { return in_use_; }
+    // What another program did to the file since it was emptied, as one
+    // look tells.
+    FileChange check_unchanged();
+    // Whether the read-back met the end of the file before the bytes this
+    // stream stored there ended.
+    bool ended_early() const { return ended_early_; }
     // Whether the open file is the one `stream` reads or writes.
     bool is_same_file_as(StandardStream stream) const {
         return mode_ != Mode::closed && file_->is_same_file_as(stream);
@@ -146,7 +168,8 @@ public:
     // While the lines are guarded (the capture), an interrupt that ends the
     // process cuts the file back to its last whole line first: an entry
     // longer than the buffer reaches the file in pieces, and a line cut
-    // off between two of them would be read as an entry nobody typed.
+    // off between two of them would be read as an entry nobody typed. The
+    // OsFile's guard is in place only while such a line is on its way.
     // Closing ends the guard too.
     void guard_lines();
     void end_guard();
@@ -199,6 +222,10 @@ private:
     bool append(const unsigned char* data, std::size_t size, bool line_feeds);
     // end_line's part after begin_output.
     void place_line_end();
+    // The OsFile's guard around a line that leaves in pieces, when the
+    // lines are guarded.
+    void arm_guard();
+    void disarm_guard();
     bool write_out();
     void fail_write_out(OsError why);
     // Fills the input buffer anew; false at the end of data.
@@ -226,12 +253,17 @@ private:
     // end with the last whole line.
     std::uint64_t written_ = 0;
     std::atomic<std::uint64_t> whole_lines_{0};  // read by the interrupt of a guard
-    bool guarded_ = false;
+    bool guard_wanted_ = false;  // guard_lines() until end_guard()
+    bool guarded_ = false;       // the OsFile's guard is in place
     // Whether written_ is the file's size (the stream emptied the file), and
     // the bytes read from its start since the last rewind, less those given
     // back.
     bool sized_ = false;
     std::uint64_t read_ = 0;
+    bool ended_early_ = false;
+    // Whether an operating-system failure was met: check_unchanged() then
+    // says nothing more.
+    bool os_failed_ = false;
 
     FirstError<Failure> error_;
 };

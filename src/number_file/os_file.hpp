@@ -20,6 +20,15 @@ struct OpenError {
     bool in_use = false;
 };
 
+// What another program did to the open file, as one look at it tells.
+enum class FileChange {
+    none,
+    removed,    // its name names nothing now
+    replaced,   // its name names another file (one renamed over it)
+    truncated,  // it holds fewer bytes than this run stored
+    appended,   // it holds more
+};
+
 class OsFile {
 public:
     OsFile() = default;
@@ -39,6 +48,17 @@ public:
     // not a file, is closed or cannot be asked.
     virtual bool is_same_file_as(StandardStream stream) = 0;
 
+    // Whether the open file is still as this run left it: the name it was
+    // opened by still names it, and it holds `size` bytes. One look, not a
+    // watch: a change undone before it, or one that keeps both the name and
+    // the size (bytes overwritten in place), is not seen. This default sees
+    // nothing; it is for a platform whose open keeps every other program
+    // from writing, renaming or removing the file (Windows' sharing mode).
+    virtual FileChange changed_since_stored(std::uint64_t size) {
+        static_cast<void>(size);
+        return FileChange::none;
+    }
+
     // Empties the open file in place (never removed and created anew), with
     // the position at byte 0.
     virtual std::optional<OsError> empty() = 0;
@@ -57,7 +77,10 @@ public:
     // it, at any moment, from any thread.
     virtual void guard(const std::atomic<std::uint64_t>* whole_lines) = 0;
 
-    // One write call at the current position. It may take fewer bytes than
+    // One write call, at the file's end where the platform can make every
+    // write go there (so that another program's bytes added meanwhile
+    // show in the size instead of being overwritten), else at the current
+    // position, which is the end all the same. It may take fewer bytes than
     // offered; the caller offers the rest again. Interrupted calls are retried
     // inside, so a failure here is final.
     virtual IoResult write(const unsigned char* data, std::size_t size) = 0;

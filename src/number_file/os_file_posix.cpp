@@ -2,17 +2,23 @@
 // ftruncate(2) empties the file in place (never unlink and create), so links,
 // ownership and permissions of an existing file survive. A file is the one
 // a standard stream reads or writes when both have the same device and inode.
-// A run holds the file with flock(2) from the open to the close, taken
-// before anything changes it: a second run in the same directory is refused
-// instead of emptying the file under the first.
+// A run holds the file with flock(2) and a record lock from the open to the
+// close, taken before anything changes it: a second run in the same
+// directory, or another program holding either kind of lock, is refused
+// instead of emptying the file under it. Every write goes to the
+// file's end (O_APPEND): bytes another program adds during the run make
+// the file longer than this run's own instead of being overwritten, and a
+// truncation makes it shorter, so one look at the size and at what the
+// name names (changed_since_stored) tells of either.
 //
 // While the capture is guarded, every signal whose default action ends the
 // process (and that has that action when the guard begins: an ignored or
 // handled one keeps its disposition) gets a handler that cuts a part line
 // off the file, puts the default action back and raises the signal again,
-// so that the process ends as the shell expects. SIGKILL cannot be caught:
-// after it, as after a crash of the machine, the file may end in part of
-// an entry longer than 4095 bytes.
+// so that the process ends as the shell expects (as the first process of a
+// PID namespace, which the kernel keeps from that, with 128 + the signal's
+// number). SIGKILL cannot be caught: after it, as after a crash of the
+// machine, the file may end in part of an entry longer than 4095 bytes.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,6 +29,7 @@
 #include <cerrno>
 #include <csignal>
 #include <optional>
+#include <string>
 
 #include "number_file/os_file.hpp"
 #include "platform/posix_support.hpp"
@@ -39,11 +46,11 @@ const std::atomic<std::uint64_t>* guarded_whole = nullptr;
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "a signal handler may only read a lock-free atomic");
 
 // Everything here is async-signal-safe: fstat, pread, ftruncate,
-// sigaction, raise. A line whose last write is done but not yet counted is
+// sigaction, raise, sigprocmask, _exit. It never returns: the process
+// ends in it. A line whose last write is done but not yet counted is
 // whole: the file ends with its line feed, and only a line's last byte is
 // one, so that line stays.
 extern "C" void cut_back_and_end(int signal_number) {
-    const int saved_errno = errno;
     const std::uint64_t whole = guarded_whole->load(std::memory_order_acquire);
     struct stat file {};
     unsigned char last = 0;
@@ -54,14 +61,7 @@ extern "C" void cut_back_and_end(int signal_number) {
         const int cut = ::ftruncate(guarded_fd, static_cast<off_t>(whole));
         static_cast<void>(cut);
     }
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-    // The signal stays blocked until the handler returns; then its default
-    // action ends the process.
-    raise(signal_number);
-    errno = saved_errno;
+    posix::end_by_default_action(signal_number);
 }
 
 // The handlers of one guard, and the actions they replaced.
@@ -113,6 +113,31 @@ private:
     bool taken_[NSIG] = {};
 };
 
+// Both kinds of lock, since another program may hold either: a flock(2)
+// lock (another run, flock(1)) and a record lock over the whole file
+// (lockf(3), fcntl(2)); the two do not see each other on Linux. The record
+// lock is one of the open file, where the system has them (F_OFD_SETLK),
+// so that no close of another descriptor of the file drops it. The
+// system's code for a lock held by another, or 0 when neither is.
+int take_locks(int fd) {
+    if (posix::retry_on_interrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 && errno == EWOULDBLOCK) {
+        return errno;
+    }
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+    constexpr int set_lock = F_OFD_SETLK;
+#else
+    constexpr int set_lock = F_SETLK;
+#endif
+    if (posix::retry_on_interrupt([&] { return ::fcntl(fd, set_lock, &whole); }) != 0 &&
+        (errno == EAGAIN || errno == EACCES)) {
+        return errno;
+    }
+    return 0;
+}
+
 class PosixFile final : public OsFile {
 public:
     ~PosixFile() override {
@@ -123,22 +148,41 @@ public:
     }
 
     std::optional<OpenError> open(const char* name) override {
-        const int fd = posix::open_fd(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const int fd = posix::open_fd(name, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
         if (fd < 0) {
             return OpenError{OsError{errno}};
         }
-        // Only another holder refuses the run. A file system without flock
-        // (ENOLCK, EOPNOTSUPP on some network and FUSE mounts) is used
-        // unheld, as before there was a lock: refusing every run there
-        // would make the program useless for a guard against a rare case.
-        if (posix::retry_on_interrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 &&
-            errno == EWOULDBLOCK) {
-            const int held = errno;
+        // Only another holder refuses the run. A file system without one
+        // kind of lock (ENOLCK, EOPNOTSUPP, EINVAL on some network and FUSE
+        // mounts) is used unheld by that kind, as before there was a lock:
+        // refusing every run there would make the program useless for a
+        // guard against a rare case.
+        if (const int held = take_locks(fd); held != 0) {
             ::close(fd);
             return OpenError{OsError{held}, true};
         }
         fd_ = fd;
+        name_ = name;
         return std::nullopt;
+    }
+
+    FileChange changed_since_stored(std::uint64_t size) override {
+        struct stat file {};
+        struct stat named {};
+        if (::fstat(fd_, &file) != 0) {
+            return FileChange::none;  // cannot be asked: nothing seen
+        }
+        if (::stat(name_.c_str(), &named) != 0) {
+            return errno == ENOENT || errno == ENOTDIR ? FileChange::removed : FileChange::none;
+        }
+        if (named.st_dev != file.st_dev || named.st_ino != file.st_ino) {
+            return FileChange::replaced;
+        }
+        const auto now = static_cast<std::uint64_t>(file.st_size);
+        if (now == size) {
+            return FileChange::none;
+        }
+        return now < size ? FileChange::truncated : FileChange::appended;
     }
 
     bool is_same_file_as(StandardStream stream) override {
@@ -213,6 +257,7 @@ private:
     };
 
     int fd_ = -1;
+    std::string name_;
     std::optional<Identity> identity_;
     std::optional<Guard> guard_;
 };

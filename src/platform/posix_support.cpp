@@ -2,6 +2,7 @@
 #include "platform/posix_support.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace velmor::posix {
@@ -16,6 +17,19 @@ IoResult outcome(ssize_t n) {
 }
 
 }  // namespace
+
+void end_by_default_action(int signal_number) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+    raise(signal_number);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    _exit(128 + signal_number);
+}
 
 int descriptor_of(StandardStream stream) {
     switch (stream) {

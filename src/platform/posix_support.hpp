@@ -57,6 +57,16 @@ void for_each_ending_signal(F f) {
 #endif
 }
 
+// Ends the process by `signal_number` at its default action, from that
+// signal's handler (where it is blocked): the action is put back, the
+// signal raised and let in. The first process of a PID namespace (velmor
+// as the command of a container) never gets a signal at its default action
+// from itself: the kernel drops it, and the handler would return into a run
+// that must not go on. Such a process ends with 128 + the signal's number,
+// the status a shell gives a command ended by it. Async-signal-safe; never
+// returns.
+[[noreturn]] void end_by_default_action(int signal_number);
+
 // The descriptor of a standard stream: 0, 1 or 2.
 int descriptor_of(StandardStream stream);
 

@@ -166,6 +166,11 @@ NumberRead NumberReader::next() {
         }
         return read;
     }
+    // Digits that end where another program cut the file short are the
+    // start of a longer entry, not a number anybody typed.
+    if (digits.at_end && file_.ended_early()) {
+        return NumberRead{};
+    }
     read.kind = NumberRead::Kind::number;
     read.value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(digits.magnitude))
                           : static_cast<std::int32_t>(digits.magnitude);

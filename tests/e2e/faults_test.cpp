@@ -1,12 +1,17 @@
 // Faults from outside: a number file that cannot be opened, emptied or
-// written, a file-size limit, a standard stream that is the number file
-// itself, standard input that cannot be read, standard streams that are
-// closed, full or a pipe without a reader. Each failure gives one message
+// written or that another program holds locked, a file-size limit, a
+// standard stream that is the number file itself, standard input that
+// cannot be read, standard streams that are closed, full or a pipe without
+// a reader. Each failure gives one message
 // naming the step, the file or stream and the reason, and status 1; the run
 // still reads its input to the end (but for the number file as a standard
 // stream, which is refused before anything is read or changed), and the file
 // holds only whole lines.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -209,7 +214,7 @@ TEST(Faults, SecondRunInTheSameDirectoryIsRefused) {
                                .error_path = (elsewhere / "stderr").string()});
     EXPECT_TRUE(b.exited) << describe(b);
     EXPECT_EQ(b.status, 1) << describe(b);
-    EXPECT_EQ(elsewhere.read("stderr"), message_lines("velmor: velmor.txt: in use by another run; it was left unchanged\n"));
+    EXPECT_EQ(elsewhere.read("stderr"), message_lines("velmor: velmor.txt: in use by another program; it was left unchanged\n"));
     EXPECT_EQ(elsewhere.read("stdout"), "");
     EXPECT_EQ(dir.read("velmor.txt"), "1\r\n2\r\n");
 
@@ -226,6 +231,42 @@ TEST(Faults, SecondRunInTheSameDirectoryIsRefused) {
                                .error_path = (elsewhere / "stderr").string()});
     EXPECT_EQ(c.status, 0) << describe(c);
     EXPECT_EQ(dir.read("velmor.txt"), "4\r\n");
+}
+
+TEST(Faults, FileLockedByAnotherProgramIsRefused) {
+    if (under_runner()) {
+        GTEST_SKIP() << "the Windows build's sharing mode knows nothing of the Linux locks of this test";
+    }
+    // flock(1) and lockf(3) or fcntl(2) holders: neither is a run, and the
+    // two kinds of lock do not see each other. The file stays as it is.
+    const struct {
+        const char* name;
+        int (*lock)(int fd);
+    } cases[] = {
+        {"flock", [](int fd) { return flock(fd, LOCK_EX | LOCK_NB); }},
+        {"lockf", [](int fd) { return lockf(fd, F_TLOCK, 0); }},
+        {"fcntl read lock of one byte", [](int fd) {
+             struct flock one {};
+             one.l_type = F_RDLCK;
+             one.l_whence = SEEK_SET;
+             one.l_start = 2;
+             one.l_len = 1;
+             return fcntl(fd, F_SETLK, &one);
+         }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("velmor.txt", "old\r\n");
+        const int fd = open((dir / "velmor.txt").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << c.name;
+        ASSERT_EQ(c.lock(fd), 0) << c.name << ": " << std::strerror(errno);
+        const Result r = run(dir, {.input = "9\n"});
+        close(fd);
+        EXPECT_TRUE(r.exited && r.status == 1) << c.name << ": " << describe(r);
+        EXPECT_EQ(r.err, "velmor: velmor.txt: in use by another program; it was left unchanged\n") << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(dir.read("velmor.txt"), "old\r\n") << c.name;
+    }
 }
 
 TEST(Faults, StandardInputThatIsADirectoryCannotBeRead) {

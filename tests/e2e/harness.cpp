@@ -589,6 +589,20 @@ Result run(const TempDir& dir, const Options& options) {
     return result;
 }
 
+pid_t child_of(pid_t parent) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    long child = -1;
+    children >> child;
+    return static_cast<pid_t>(child);
+}
+
+const std::vector<std::string> unshare_pid_namespace = {"unshare", "-fp", "--mount-proc"};
+
+bool pid_namespaces_usable() {
+    static const bool usable = std::system("unshare -fp --mount-proc true >/dev/null 2>&1") == 0;
+    return usable;
+}
+
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {

@@ -176,6 +176,15 @@ private:
 // Starts the program, writes all of `options.input` while it runs, and waits.
 Result run(const TempDir& dir, const Options& options);
 
+// The process that `parent` started (its first child), or -1: the program
+// itself when a wrapper runs it.
+pid_t child_of(pid_t parent);
+
+// Whether a wrapper that makes the program the first process of a PID
+// namespace of its own (unshare_pid_namespace) works here: it needs root.
+bool pid_namespaces_usable();
+extern const std::vector<std::string> unshare_pid_namespace;
+
 // Polls `condition` until it holds or `timeout` passes.
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));

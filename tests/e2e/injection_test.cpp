@@ -214,28 +214,31 @@ TEST(Injection, FailedReadOfStandardInputDropsTheEntryItCuts) {
     }
 }
 
-// The process that `parent` started (its first child), or -1.
-pid_t child_of(pid_t parent) {
-    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
-    long child = -1;
-    children >> child;
-    return static_cast<pid_t>(child);
-}
-
 // Runs "1", a 5000-byte entry and "2". The long entry leaves in two writes
 // (the file's second and third): strace holds the program for `hold_us`
 // microseconds after the first, with 4096 bytes of the line in the file,
 // and the signal comes then. Empty when the run never got there.
+// With `first_of_namespace`, the program runs as the first process of a PID
+// namespace of its own, as the command of a container does. With
+// `after_the_line`, the hold and the signal come after the write that
+// completes the long line (the third) instead, before the program has
+// counted the line as whole.
 std::optional<Result> signal_between_the_pieces(const TempDir& dir, const std::string& entry, int signal_number,
-                                                const char* hold_us, bool ignore_sigpipe) {
+                                                const char* hold_us, bool ignore_sigpipe,
+                                                bool first_of_namespace = false, bool after_the_line = false) {
     Options options{.input = "1\n" + entry + "\n2\n", .ignore_sigpipe = ignore_sigpipe};
     options.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", (dir / "velmor.txt").string(),
-                       "-e", "trace=write", "-e", std::string("inject=write:delay_exit=") + hold_us + ":when=2"};
+                       "-e", "trace=write", "-e",
+                       std::string("inject=write:delay_exit=") + hold_us + (after_the_line ? ":when=3" : ":when=2")};
+    if (first_of_namespace) {
+        options.wrapper.insert(options.wrapper.end(), unshare_pid_namespace.begin(), unshare_pid_namespace.end());
+    }
     Process process(dir, options);
     process.send(options.input);
     process.close_input();
-    const pid_t velmor = eventually([&] { return dir.read("velmor.txt").size() == 3 + 4096; })
-                             ? child_of(process.pid())
+    const std::size_t held_at = after_the_line ? 3 + entry.size() + 2 : 3 + 4096;
+    const pid_t velmor = eventually([&] { return dir.read("velmor.txt").size() == held_at; })
+                             ? (first_of_namespace ? child_of(child_of(process.pid())) : child_of(process.pid()))
                              : 0;
     if (velmor <= 0) {
         process.wait();
@@ -259,6 +262,53 @@ TEST(Injection, EndingSignalBetweenThePiecesOfALongEntryLeavesWholeLines) {
         ASSERT_TRUE(r.has_value()) << name << ": the first piece never reached the file";
         EXPECT_FALSE(r->exited) << name << ": " << describe(*r);
         EXPECT_EQ(r->signal, signal_number) << name << ": " << describe(*r);
+        const std::string file = dir.read("velmor.txt");
+        EXPECT_EQ(file.size(), 3U) << name;
+        EXPECT_TRUE(file == "1\r\n") << name;
+    }
+}
+
+TEST(Injection, EndingSignalJustAfterALongLineIsWrittenKeepsIt) {
+    if (const char* reason = skip_reason()) {
+        GTEST_SKIP() << reason;
+    }
+    // The write that completes the long line is done, the program has not
+    // yet counted the line: the file ends with the line's LF, and the line
+    // stays.
+    const std::string entry(5000, '8');
+    for (const int signal_number : {SIGINT, SIGTERM}) {
+        const char* const name = strsignal(signal_number);
+        TempDir dir;
+        const auto r = signal_between_the_pieces(dir, entry, signal_number, "1000000", false, false, true);
+        ASSERT_TRUE(r.has_value()) << name << ": the long line never reached the file";
+        EXPECT_EQ(r->signal, signal_number) << name << ": " << describe(*r);
+        const std::string file = dir.read("velmor.txt");
+        EXPECT_EQ(file.size(), 3 + entry.size() + 2) << name;
+        EXPECT_TRUE(file == "1\r\n" + entry + "\r\n") << name << ": the stored line was cut off";
+    }
+}
+
+TEST(Injection, EndingSignalBetweenThePiecesEndsTheFirstProcessOfANamespace) {
+    if (const char* reason = skip_reason()) {
+        GTEST_SKIP() << reason;
+    }
+    if (!pid_namespaces_usable()) {
+        GTEST_SKIP() << "unshare -fp cannot make a PID namespace here (it needs root)";
+    }
+    // The kernel drops the signal the handler raises again for the first
+    // process of a PID namespace: the run must end all the same, with the
+    // status a shell gives for that signal, the part line cut off, and
+    // nothing written after it.
+    const std::string entry(5000, '8');
+    for (const int signal_number : {SIGTERM, SIGINT}) {
+        const char* const name = strsignal(signal_number);
+        TempDir dir;
+        const auto r = signal_between_the_pieces(dir, entry, signal_number, "2000000", false, true);
+        ASSERT_TRUE(r.has_value()) << name << ": the first piece never reached the file";
+        EXPECT_FALSE(r->timed_out) << name;
+        EXPECT_TRUE((r->exited && r->status == 128 + signal_number) || r->signal == signal_number)
+            << name << ": " << describe(*r);
+        EXPECT_EQ(r->out, "") << name << ": the run went on into the report";
         const std::string file = dir.read("velmor.txt");
         EXPECT_EQ(file.size(), 3U) << name;
         EXPECT_TRUE(file == "1\r\n") << name;

@@ -3,11 +3,17 @@
 // file meanwhile only ever sees whole lines. Both follow from handing each
 // line to the operating system in one write as soon as it is complete (an
 // entry longer than 4095 bytes goes in pieces: injection_test.cpp ends a
-// run between two of them).
+// run between two of them). Another program that removes the file, renames
+// another over it, appends to it or truncates it during the run is told of,
+// with status 1, and no report line comes from bytes the run did not store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -101,6 +107,83 @@ TEST(Interruption, ConcurrentReaderSeesWholeLinesOnly) {
     EXPECT_EQ(r.status, 0) << describe(r);
     EXPECT_EQ(dir.read("velmor.txt"), full);
     RecordProperty("snapshots", snapshots);
+}
+
+std::string changed(const char* what) {
+    return "velmor: velmor.txt: changed by another program during the run: " + std::string(what) + "\n";
+}
+
+TEST(Interruption, ChangeByAnotherProgramDuringTheCaptureIsToldOf) {
+    if (under_runner()) {
+        GTEST_SKIP() << "the Windows build's sharing mode keeps other Windows programs from these changes, "
+                        "but not the Linux calls of this test";
+    }
+    const struct {
+        const char* name;
+        std::function<void(const TempDir&)> change;
+        const char* what;
+    } cases[] = {
+        {"an editor saving: another file renamed over it",
+         [](const TempDir& dir) {
+             dir.write("saved", "7\r\n");
+             std::filesystem::rename(dir / "saved", dir / "velmor.txt");
+         },
+         "replaced by another file"},
+        {"removed", [](const TempDir& dir) { std::filesystem::remove(dir / "velmor.txt"); }, "removed"},
+        {"appended to, as by velmor 2>> velmor.txt",
+         [](const TempDir& dir) { std::ofstream(dir / "velmor.txt", std::ios::app) << "velmor: x\n"; },
+         "appended to"},
+        {"truncated", [](const TempDir& dir) { std::filesystem::resize_file(dir / "velmor.txt", 3); }, "truncated"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        Process process(dir, {});
+        process.send("1 2\n");
+        ASSERT_TRUE(eventually([&] { return dir.read("velmor.txt") == "1\r\n2\r\n"; })) << c.name;
+        c.change(dir);
+        process.send("3\n");
+        process.close_input();
+        const Result r = process.wait();
+        EXPECT_TRUE(r.exited && r.status == 1) << c.name << ": " << describe(r);
+        EXPECT_EQ(r.err, changed(c.what)) << c.name;
+        EXPECT_EQ(r.out, "") << c.name << ": no report from a file that is not this run's alone";
+    }
+}
+
+TEST(Interruption, FileTruncatedDuringTheReportIsToldOf) {
+    if (under_runner()) {
+        GTEST_SKIP() << "the Windows build's sharing mode keeps other Windows programs from truncating the file, "
+                        "but not the Linux call of this test";
+    }
+    // 100,000 eight-byte lines; the report stalls on a full pipe after its
+    // first few thousand lines, and the file is cut in the middle of line
+    // 25,001 meanwhile: the report has the 25,000 lines before it, no line
+    // for the "1" of the cut line, and the message.
+    std::string input;
+    std::string before_the_cut;
+    for (int i = 0; i < 100000; ++i) {
+        input += std::to_string(100000 + i) + "\n";
+        if (i == 24999) {
+            before_the_cut = input;
+        }
+    }
+    TempDir sound;
+    const std::string report = run(sound, {.input = before_the_cut}).out;
+    ASSERT_EQ(std::count(report.begin(), report.end(), '\n'), 25000);
+    TempDir dir;
+    Options options{.output_kind = Stream::pipe};
+    options.output_reader.delay = std::chrono::milliseconds(1500);
+    Process process(dir, options);
+    process.send(input);
+    process.close_input();
+    ASSERT_TRUE(eventually([&] { return dir.read("velmor.txt").size() == 800000; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::filesystem::resize_file(dir / "velmor.txt", 25000 * 8 + 1);
+    const Result r = process.wait();
+    EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
+    EXPECT_EQ(r.err, changed("truncated"));
+    EXPECT_EQ(r.out.size(), report.size());
+    EXPECT_TRUE(r.out == report) << "the report is the lines before the cut, and no other";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Memory exhaustion ends the run with the abnormal-end message and status 3,
-// and the entries stored before it stay in the number file; an entry that
-// fits is held and stored whole without a second copy of it. Needs an
+// and the entries stored before it stay in the number file, whenever it
+// comes, from the first allocation on; an entry that fits is held and
+// stored whole without a second copy of it. Needs an
 // address space limit, so sanitizer builds leave this test out (label
 // rlimit_as).
 #include <gtest/gtest.h>
@@ -29,27 +30,70 @@ TEST(OutOfMemory, HugeEntryEndsTheRunAbnormally) {
 }
 
 TEST(OutOfMemory, EntryOfMostOfTheLimitIsStoredWhole) {
-    // 40 MiB under a limit of 96: held in one block that grows in place or
-    // by moving its pages, it fits; a growth that copies into a block twice
-    // the size holds 32 and 64 MiB at once, and would end the run instead.
+    // Under a limit of 96 MiB. 40 MiB: held in one block that grows in
+    // place or by moving its pages, it fits; a growth that copies into a
+    // block twice the size holds 32 and 64 MiB at once, and would end the
+    // run instead. 72 MiB: the block cannot double from 64 to 128 MiB, and
+    // grows by less.
     if (under_runner()) {
         GTEST_SKIP() << "the Windows build under Wine needs more address space than the limit";
     }
-    std::string entry(std::size_t{40} << 20, 'x');
-    for (std::size_t i = 0; i < entry.size(); i += 4093) {
-        entry[i] = static_cast<char>(0x80 + i % 0x7F);  // bytes above 0x7F are part of an entry
+    for (const std::size_t mib : {40, 72}) {
+        std::string entry(mib << 20, 'x');
+        for (std::size_t i = 0; i < entry.size(); i += 4093) {
+            entry[i] = static_cast<char>(0x80 + i % 0x7F);  // bytes above 0x7F are part of an entry
+        }
+        TempDir dir;
+        Options options{.input = "1 " + entry + "\n2"};
+        options.limits.address_space = rlim_t{96} << 20;
+        options.limits.file_size = rlim_t{80} << 20;
+        options.timeout = std::chrono::milliseconds(60000);
+        const Result r = run(dir, options);
+        EXPECT_TRUE(r.exited) << mib << " MiB: " << describe(r);
+        EXPECT_EQ(r.status, 0) << mib << " MiB: " << describe(r);
+        EXPECT_EQ(r.out, "1  0.2\r\n2  0.4\r\n") << mib << " MiB";
+        EXPECT_EQ(r.err, "velmor: velmor.txt line 2: not a whole number: \"\\x80" + std::string(39, 'x') + "...\"\n")
+            << mib << " MiB";
+        EXPECT_TRUE(dir.read("velmor.txt") == "1\r\n" + entry + "\r\n2\r\n")
+            << mib << " MiB: the entry was not stored as typed";
     }
-    TempDir dir;
-    Options options{.input = "1 " + entry + "\n2"};
-    options.limits.address_space = rlim_t{96} << 20;
-    options.limits.file_size = rlim_t{64} << 20;
-    options.timeout = std::chrono::milliseconds(60000);
-    const Result r = run(dir, options);
-    EXPECT_TRUE(r.exited) << describe(r);
-    EXPECT_EQ(r.status, 0) << describe(r);
-    EXPECT_EQ(r.out, "1  0.2\r\n2  0.4\r\n");
-    EXPECT_EQ(r.err, "velmor: velmor.txt line 2: not a whole number: \"\\x80" + std::string(39, 'x') + "...\"\n");
-    EXPECT_TRUE(dir.read("velmor.txt") == "1\r\n" + entry + "\r\n2\r\n") << "the entry was not stored as typed";
+}
+
+TEST(OutOfMemory, TinyLimitEndsTheRunAbnormallyOrNotAtAll) {
+    // From limits where the loader cannot even map the C library up to
+    // ones where the run goes through: every run ends normally, with the
+    // abnormal-end message and status 3, or in the loader; never aborted
+    // (the first allocations, and a bad_alloc that cannot even be thrown,
+    // end the run abnormally too).
+    if (under_runner()) {
+        GTEST_SKIP() << "the Windows build under Wine needs gigabytes of address space";
+    }
+    int normal = 0;
+    int abnormal = 0;
+    for (rlim_t kib = 2048; kib <= 4096; kib += 32) {
+        TempDir dir;
+        Options options{.input = "5\n"};
+        options.limits.address_space = kib << 10;
+        const Result r = run(dir, options);
+        const std::string name = std::to_string(kib) + " KiB";
+        ASSERT_TRUE(r.exited) << name << ": " << describe(r);
+        if (r.status == 0) {
+            ++normal;
+            EXPECT_EQ(r.out, "5  1\r\n") << name;
+            EXPECT_EQ(r.err, "") << name;
+        } else if (r.status == 3) {
+            ++abnormal;
+            EXPECT_EQ(r.err, "\r\nAbnormal program termination\r\n") << name;
+            EXPECT_EQ(r.out, "") << name;
+        } else {
+            EXPECT_EQ(r.status, 127) << name << ": " << describe(r);
+            EXPECT_NE(r.err.find("error while loading shared libraries"), std::string::npos) << name << ": " << r.err;
+        }
+        const std::string file = dir.read("velmor.txt");
+        EXPECT_TRUE(file.empty() || file == "5\r\n") << name;
+    }
+    EXPECT_GT(normal, 0) << "no limit let the run through";
+    RecordProperty("abnormal_ends", abnormal);
 }
 
 }  // namespace

@@ -189,6 +189,29 @@ TEST_F(KeyWait, EndingSignalDuringTheWaitRestoresTheMode) {
     }
 }
 
+TEST_F(KeyWait, EndingSignalEndsTheFirstProcessOfANamespace) {
+    if (!pid_namespaces_usable()) {
+        GTEST_SKIP() << "unshare -fp cannot make a PID namespace here (it needs root)";
+    }
+    // As the command of a container: the kernel drops the signal that the
+    // handler raises again, and the wait must not go on in a mode given back.
+    for (const int signal_number : {SIGTERM, SIGHUP}) {
+        Terminal terminal;
+        const struct termios before = terminal.mode();
+        TempDir dir;
+        Options options{.terminal = terminal.slave(), .wrapper = unshare_pid_namespace};
+        options.timeout = std::chrono::milliseconds(5000);
+        Process process(dir, options);
+        ASSERT_TRUE(reach_the_wait(process, terminal)) << strsignal(signal_number);
+        kill(child_of(process.pid()), signal_number);
+        const Result r = process.wait();
+        EXPECT_FALSE(r.timed_out) << strsignal(signal_number) << ": the wait went on";
+        EXPECT_TRUE((r.exited && r.status == 128 + signal_number) || r.signal == signal_number)
+            << strsignal(signal_number) << ": " << describe(r);
+        EXPECT_TRUE(same_mode(terminal.mode(), before)) << strsignal(signal_number);
+    }
+}
+
 TEST_F(KeyWait, IgnoredSignalStaysIgnored) {
     for (const int signal_number : {SIGXFSZ, SIGPIPE}) {
         Terminal terminal;
@@ -250,14 +273,22 @@ TEST_F(KeyWait, ContinuedInTheBackgroundTheWaitEnds) {
         ASSERT_GT(process.job(), 0);
         kill(process.job(), signal_number);
         ASSERT_TRUE(process.job_stopped()) << strsignal(signal_number);
+        if (signal_number == SIGTSTP) {
+            EXPECT_TRUE(same_mode(terminal.mode(), before)) << "mode while stopped";
+        }
+        // The shell, which has the terminal now, sets a mode of its own (a
+        // shell with job control puts its own back after SIGSTOP too): the
+        // wait, continued in the background, must leave it alone.
+        struct termios shell = before;
+        shell.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        shell.c_cc[VERASE] = 0x08;
+        ASSERT_EQ(tcsetattr(terminal.slave(), TCSANOW, &shell), 0);
         process.continue_job(Process::Where::background);
         const Result r = process.wait();
         EXPECT_FALSE(r.timed_out) << strsignal(signal_number) << ": stopped again, or waiting, in the background";
         EXPECT_TRUE(r.exited && r.status == 0) << strsignal(signal_number) << ": " << describe(r);
         EXPECT_EQ(r.out, "150  30\r\n") << strsignal(signal_number);
-        if (signal_number == SIGTSTP) {
-            EXPECT_TRUE(same_mode(terminal.mode(), before));
-        }
+        EXPECT_TRUE(same_mode(terminal.mode(), shell)) << strsignal(signal_number) << ": the shell's mode was overwritten";
     }
 }
 
@@ -274,22 +305,29 @@ TEST_F(KeyWait, BackgroundJobDoesNotWaitAndIsNotStopped) {
     EXPECT_TRUE(same_mode(terminal.mode(), before));
 }
 
-TEST_F(KeyWait, NoWaitWhenStandardOutputIsAPipe) {
-    // velmor | less: the pager reads the keys and saves and restores the
-    // terminal's mode; a wait would take its first key, or hand it a raw
-    // mode to restore. A pager that starts late sees the mode as it was.
-    for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(500)}) {
-        Terminal terminal;
-        const struct termios before = terminal.mode();
-        TempDir dir;
-        Options options{.input = "1 2\n", .output_kind = Stream::pipe, .terminal = terminal.slave()};
-        options.output_reader.delay = delay;
-        const Result r = run(dir, options);
-        EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << describe(r);
-        EXPECT_EQ(r.out, "1  0.2\r\n2  0.4\r\n");
-        EXPECT_TRUE(same_mode(terminal.mode(), before)) << "the mode was never changed";
-        terminal.type("q");
-        EXPECT_EQ(left_for_the_next_reader(terminal, 1), "q") << "the keys are the pager's";
+TEST_F(KeyWait, NoWaitWhenStandardOutputOrErrorIsAPipe) {
+    // velmor | less, and velmor 2>&1 >/dev/null | less for the warnings
+    // alone: the pager reads the keys and saves and restores the terminal's
+    // mode; a wait would take its first key, or hand it a raw mode to
+    // restore. A pager that starts late sees the mode as it was.
+    for (const bool error : {false, true}) {
+        for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(500)}) {
+            const std::string name = std::string(error ? "standard error" : "standard output") + " read after " +
+                                     std::to_string(delay.count()) + " ms";
+            Terminal terminal;
+            const struct termios before = terminal.mode();
+            TempDir dir;
+            Options options{.input = "1 x\n", .terminal = terminal.slave()};
+            (error ? options.error_kind : options.output_kind) = Stream::pipe;
+            (error ? options.error_reader : options.output_reader).delay = delay;
+            const Result r = run(dir, options);
+            EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << name << ": " << describe(r);
+            EXPECT_EQ(error ? r.err : r.out, error ? "velmor: velmor.txt line 2: not a whole number: \"x\"\n"
+                                                   : "1  0.2\r\n") << name;
+            EXPECT_TRUE(same_mode(terminal.mode(), before)) << name << ": the mode was never changed";
+            terminal.type("q");
+            EXPECT_EQ(left_for_the_next_reader(terminal, 1), "q") << name << ": the keys are the pager's";
+        }
     }
 }
 

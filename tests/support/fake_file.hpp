@@ -1,8 +1,8 @@
 // An in-memory stand-in for the operating system's file, for the number file
 // stream's tests: it records every call and can be told to take short counts,
 // accept nothing, fail (the cut back included), deliver reads in small
-// pieces, grow while it is read, be held by another run, or be the file
-// that a standard stream reads or writes.
+// pieces, grow while it is read, be held by another run, be the file
+// that a standard stream reads or writes, or be changed by another program.
 #pragma once
 
 #include <algorithm>
@@ -46,6 +46,16 @@ struct FakeFileState {
     // Appended to the file at each of the first 1000 read calls, as by
     // another program writing to it while it is read back.
     std::string appended_on_read;
+    // Appended at the first write call, as by another program writing to
+    // the file during the capture.
+    std::string appended_on_write;
+    // The file is cut to this size at the first read call, as by another
+    // program truncating it while it is read back.
+    std::optional<std::size_t> cut_on_read;
+    // Its name no longer names it: removed, or another file renamed over it.
+    bool removed = false;
+    bool replaced = false;
+    int change_checks = 0;
 
     int open_calls = 0;
     int write_calls = 0;
@@ -78,6 +88,20 @@ public:
         return std::find(state_->same_as.begin(), state_->same_as.end(), stream) != state_->same_as.end();
     }
 
+    FileChange changed_since_stored(std::uint64_t size) override {
+        ++state_->change_checks;
+        if (state_->removed) {
+            return FileChange::removed;
+        }
+        if (state_->replaced) {
+            return FileChange::replaced;
+        }
+        if (state_->bytes.size() == size) {
+            return FileChange::none;
+        }
+        return state_->bytes.size() < size ? FileChange::truncated : FileChange::appended;
+    }
+
     std::optional<OsError> empty() override {
         if (state_->empty_error) {
             return state_->empty_error;
@@ -107,10 +131,13 @@ public:
         if (result.failed) {
             return result;
         }
+        // At the end, as every write of the real file goes.
         result.count = std::min(result.count, size);
-        state_->bytes.replace(state_->pos, std::min(result.count, state_->bytes.size() - state_->pos),
-                              reinterpret_cast<const char*>(data), result.count);
-        state_->pos += result.count;
+        state_->bytes.append(reinterpret_cast<const char*>(data), result.count);
+        state_->pos = state_->bytes.size();
+        if (call == 1) {
+            state_->bytes += state_->appended_on_write;
+        }
         state_->write_sizes.push_back(result.count);
         return result;
     }
@@ -122,6 +149,9 @@ public:
         }
         if (state_->read_requests.size() <= 1000) {
             state_->bytes += state_->appended_on_read;
+        }
+        if (state_->cut_on_read && state_->read_requests.size() == 1) {
+            state_->bytes.resize(std::min(state_->bytes.size(), *state_->cut_on_read));
         }
         const std::size_t left = state_->bytes.size() - std::min(state_->pos, state_->bytes.size());
         std::size_t n = std::min({size, left, state_->max_read});

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The system-call contract of a whole run, checked under strace on inputs
-# whose entries are shorter than 4096 bytes: exactly one write of the number
+# whose entries are shorter than 4096 bytes (and one with an entry of 5000
+# bytes, whose line leaves in two writes): exactly one write of the number
 # file per entry and one write of standard output per report line (one of
 # standard error per warning), standard input read in 4096-byte requests,
 # the number file in requests of 4096 bytes or what is left of the bytes the
@@ -10,19 +11,30 @@
 # entry, no fsync of the file, and the check that no standard stream is the
 # file itself done once, before the file is emptied: one fstat of the file
 # and one each of standard input, output and error, then one ftruncate.
-# The guard of the capture: after the emptying and before standard input is
-# read, each ending signal gets the handler by the one sigaction call that
-# also returns its old action (none is only asked), and where that was not
-# the default it is put back at once (SIGXFSZ, which the program ignores);
-# after the last write of the file and before the rewind each signal taken
-# gets its default action back, once. SIGINT and SIGTERM are among those
-# taken.
+# The locks come before that check: one flock(LOCK_EX|LOCK_NB), then one
+# fcntl record lock for writing over the whole file.
+# The look for a change by another program: an fstat of the file and a stat
+# of its name, after the capture's last write and before the rewind, and
+# again after the last read of the report and before the close.
+# The guard of the capture is there only around an entry that leaves in
+# more than one write (a short entry's line is in the file whole or not at
+# all): right before the first piece of such an entry, each ending signal
+# gets the handler by the one sigaction call that also returns its old
+# action (none is only asked), and where that was not the default it is put
+# back at once (SIGXFSZ, which the program ignores); right after the write
+# of its line end each signal taken gets its default action back, once.
+# SIGINT and SIGTERM are among those taken. Runs of short entries make no
+# sigaction call after the open at all, and a whole run of one entry makes
+# at most 60 system calls.
 #
-# usage: syscall_contract.sh VELMOR [STRACE]   (exit 77: skipped)
+# usage: syscall_contract.sh VELMOR [STRACE [MOST_CALLS]]   (exit 77: skipped)
+# MOST_CALLS: the bound on the one-entry run, 60 when not given; empty for
+# no bound (a sanitizer build, whose runtime makes calls of its own).
 set -euo pipefail
 
 velmor="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 strace="${2:-}"
+most_calls="${3-60}"
 if [ -z "$strace" ] || ! [ -x "$strace" ]; then
   echo "skipped: strace is not installed (Debian: apt-get install strace)"
   exit 77
@@ -46,25 +58,32 @@ awk 'BEGIN { digits = "314159265358979323846"; x = 1
          printf "%s%s", (x % 3 ? "" : "-") substr(digits, 1 + x % 11, 1 + x % 9), (i % 7 ? " " : "\r\n") } }' >mixed
 awk 'BEGIN { for (i = 0; i < 500; i++) printf "w%d%s", i, (i % 5 == 4 ? "\n" : "\t") }' >words
 printf '7' >last-entry-at-end
+# A 5000-byte entry between two short ones: its line leaves in two writes
+# (the file's second and third).
+{ printf '1\n'; head -c 5000 /dev/zero | tr '\0' 7; printf '\n2\n'; } >long-entry
 : >empty
 
 failed=0
 
-# check NAME INPUT ENTRIES REPORT_LINES WARNINGS EXACT_PIECES
+# check NAME INPUT FILE_WRITES REPORT_LINES WARNINGS EXACT_PIECES GUARD
+# GUARD: "-" for none, or "A B": installed after the file's Ath write and
+# put back after its Bth.
 check() {
-  local name="$1" input="$2" entries="$3" lines="$4" warnings="$5" exact="$6"
+  local name="$1" input="$2" entries="$3" lines="$4" warnings="$5" exact="$6" guard="$7"
   rm -f velmor.txt trace out err
   local status=0
   ( ulimit -f 65536
     exec setsid -w timeout 60 "$strace" -qq -s 0 -o trace \
-      -e trace=openat,flock,read,write,lseek,fstat,newfstatat,statx,ftruncate,fsync,fdatasync,close,rt_sigaction \
+      -e trace=openat,flock,fcntl,read,write,lseek,fstat,newfstatat,statx,ftruncate,fsync,fdatasync,close,rt_sigaction \
       "$velmor"
   ) <"$input" >out 2>err || status=$?
   local size; size=$(cat velmor.txt 2>/dev/null | wc -c)
 
   # Counts per descriptor; the number file's is the one openat returned.
   local counts
-  counts="$(awk -v size="$size" '
+  counts="$(awk -v size="$size" -v guard_at="$guard" '
+    BEGIN { want_install = -1; want_end = -1
+            if (split(guard_at, g, " ") == 2) { want_install = g[1] + 0; want_end = g[2] + 0 } }
     /^openat\(.*"velmor.txt"/ { split($0, r, "= "); file = r[2] + 0; next }
     /^\+\+\+|^---/ { next }
     {
@@ -81,24 +100,27 @@ check() {
         else if (one_byte_left == 1) pieces++
         else bad_lookahead++
       }
+      if (name == "fcntl" && fd == file) {
+        record_locks++
+        if (a[2] !~ /^F_OFD_SETLK$|^F_SETLK$/ || args !~ /l_type=F_WRLCK, l_whence=SEEK_SET, l_start=0, l_len=0/ ||
+            result != 0 || locks != 1 || file_stats + truncates > 0) bad_locks++
+      }
       if (name == "flock" && fd == file) {
         locks++
         if (a[2] !~ /^LOCK_EX\|LOCK_NB\)/ || result != 0 || file_stats + truncates > 0) bad_locks++
       }
       if (name == "rt_sigaction" && file != "") {
         sig = a[1]
-        if (emptied && !input_read) {
+        if (emptied && file_writes == want_install) {
           if (a[2] == "NULL") only_asked++
           else if (++setup_calls[sig] == 1 && a[2] ~ /^\{sa_handler=SIG_(DFL|IGN)/) bad_installs++
           else if (setup_calls[sig] > 2) bad_installs++
-        } else if (input_read && !rewound) {
-          end_calls[sig]++; guard_ended = 1
+        } else if (file_writes == want_end) {
+          end_calls[sig]++
           if (a[2] !~ /^\{sa_handler=SIG_DFL/) bad_ends++
         } else stray_sigactions++
       }
-      if (name == "read" && fd == 0) input_read = 1
       if (name == "lseek" && fd == file && a[2] == "0") rewound = 1
-      if (name == "write" && fd == file && guard_ended) unguarded_writes++
       if (name == "write" && fd == file) file_writes++
       if (name == "write" && fd == 1) out_writes++
       if (name == "write" && fd == 2) err_writes++
@@ -113,12 +135,24 @@ check() {
       }
       if (name == "lseek" && fd == file) { seeks++; if (a[2] == "0") pos = 0; else pos += a[2] }
       is_stat = name == "fstat" || name == "newfstatat" || name == "statx"
+      # The look for a change by another program: a stat of the name right
+      # after an fstat of the file, once after the capture (before the
+      # rewind) and once after the read-back (before the close).
+      if (is_stat && a[1] == "AT_FDCWD") {
+        if (a[2] == "\"velmor.txt\"" && file != "" && last_call == "fstat_file") {
+          if (!rewound) capture_checks++; else report_checks++
+        } else bad_checks++
+        last_call = name; next
+      }
+      if (name == "write" && fd == file && capture_checks) bad_checks++
+      if (name == "read" && fd == file && report_checks) bad_checks++
       if (file != "" && is_stat && fd == file) { file_stats++; if (!emptied) stats_before_empty++ }
       if (file != "" && is_stat && fd >= 0 && fd <= 2) { stream_stats[fd]++; if (!emptied) stats_before_empty++ }
       if (file != "" && name == "ftruncate" && fd == file) { truncates++; emptied = 1 }
       if (name == "write" && fd == file && !emptied) early_writes++
       if ((name == "fsync" || name == "fdatasync") && fd == file && file != "") syncs++
       if (name == "close" && fd == file) file = ""
+      last_call = (file != "" && is_stat && fd == file) ? "fstat_file" : name
     }
     END {
       if (one_byte && one_byte_left == 1) pieces++
@@ -127,19 +161,20 @@ check() {
         else if (sig in end_calls) bad_ends++
       }
       for (sig in end_calls) if (!(sig in setup_calls)) bad_ends++
-      guard_problems = only_asked + bad_installs + bad_ends + stray_sigactions + unguarded_writes
-      if (setup_calls["SIGINT"] != 1 || setup_calls["SIGTERM"] != 1) guard_problems++
-      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
+      guard_problems = only_asked + bad_installs + bad_ends + stray_sigactions
+      if (want_install >= 0 && (setup_calls["SIGINT"] != 1 || setup_calls["SIGTERM"] != 1)) guard_problems++
+      if (capture_checks != 1 || report_checks != 1) bad_checks++
+      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
         odd_stdin_reads, pieces, lookaheads, odd_file_reads, bad_lookahead, seeks, file_stats, stream_stats[0],
         stream_stats[1], stream_stats[2], stats_before_empty, truncates, early_writes, syncs, locks, bad_locks, past_end,
-        taken, guard_problems
+        taken, guard_problems, bad_checks, record_locks
     }' trace)"
   local file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks
   local file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs
-  local locks bad_locks past_end taken guard_problems
+  local locks bad_locks past_end taken guard_problems bad_checks record_locks
   read -r file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks \
     file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs \
-    locks bad_locks past_end taken guard_problems <<<"$counts"
+    locks bad_locks past_end taken guard_problems bad_checks record_locks <<<"$counts"
 
   local problems=()
   [ "$status" = 0 ] || problems+=("exit status $status")
@@ -154,16 +189,18 @@ check() {
   local expected_seeks=$((1 + lookaheads))
   [ "$seeks" = "$expected_seeks" ] || problems+=("$seeks lseeks of velmor.txt, expected $expected_seeks")
   [ "$locks" = 1 ] || problems+=("$locks flock calls on velmor.txt, expected 1")
-  [ "$bad_locks" = 0 ] || problems+=("the flock is not LOCK_EX|LOCK_NB, failed, or came after the check or the emptying")
+  [ "$record_locks" = 1 ] || problems+=("$record_locks fcntl calls on velmor.txt, expected 1 (the record lock)")
+  [ "$bad_locks" = 0 ] || problems+=("the flock is not LOCK_EX|LOCK_NB, or the record lock not a write lock of the whole file after it, or one failed, or came after the check or the emptying")
   [ "$syncs" = 0 ] || problems+=("$syncs fsync calls on velmor.txt")
-  [ "$file_stats" = 1 ] || problems+=("$file_stats fstat calls on velmor.txt, expected 1")
+  [ "$file_stats" = 3 ] || problems+=("$file_stats fstat calls on velmor.txt, expected 3 (the same-file check, two looks for a change)")
+  [ "$bad_checks" = 0 ] || problems+=("the looks for a change are not an fstat of the file and a stat of its name, once after the last write of the capture and once after the last read of the report")
   [ "$input_stats" = 1 ] || problems+=("$input_stats fstat calls on standard input, expected 1")
   [ "$output_stats" = 1 ] || problems+=("$output_stats fstat calls on standard output, expected 1")
   [ "$error_stats" = 1 ] || problems+=("$error_stats fstat calls on standard error, expected 1")
   [ "$stats_before_empty" = 4 ] || problems+=("the same-file check does not come before the emptying")
   [ "$truncates" = 1 ] || problems+=("$truncates ftruncate calls on velmor.txt, expected 1 (the emptying)")
   [ "$early_writes" = 0 ] || problems+=("$early_writes writes of velmor.txt before it was emptied")
-  [ "$guard_problems" = 0 ] || problems+=("the guard's sigaction calls are not one per signal at the start (two where the old action is put back), one to put each back after the capture, SIGINT and SIGTERM taken")
+  [ "$guard_problems" = 0 ] || problems+=("the guard's sigaction calls are not one per signal before the first piece of the long entry (two where the old action is put back), one to put each back after its line end, SIGINT and SIGTERM taken; or there are sigaction calls without a long entry")
   if [ "$exact" = yes ]; then
     # Every piece with data, and no read that meets the end.
     local expected_pieces=$(( (size + 4095) / 4096 ))
@@ -181,11 +218,25 @@ check() {
   fi
 }
 
-#     name                        input              entries lines warnings exact pieces
-check "3000 eight-byte lines"     uniform            3000    3000  0        yes
-check "2000 mixed entries, CR LF" mixed              2000    2000  0        no
-check "500 non-numeric entries"   words              500     0     500      yes
-check "entry ended by the input"  last-entry-at-end  1       1     0        yes
-check "empty input"               empty              0       0     0        yes
+#     name                        input              writes lines warnings exact guard
+check "3000 eight-byte lines"     uniform            3000   3000  0        yes   -
+check "2000 mixed entries, CR LF" mixed              2000   2000  0        no    -
+check "500 non-numeric entries"   words              500    0     500      yes   -
+check "entry ended by the input"  last-entry-at-end  1      1     0        yes   -
+check "empty input"               empty              0      0     0        yes   -
+check "a 5000-byte entry"         long-entry         4      2     1        yes   "1 3"
+
+# The whole run of one entry, every call counted (the loader's included).
+rm -f velmor.txt
+( exec setsid -w timeout 60 "$strace" -qq -o all "$velmor" ) <last-entry-at-end >out 2>err || true
+calls=$(grep -cv '^+++\|^---' all)
+if [ -z "$most_calls" ]; then
+  echo "skipped one-entry run: $calls system calls, no bound for this build"
+elif [ "$calls" -le "$most_calls" ]; then
+  echo "ok      one-entry run: $calls system calls"
+else
+  failed=1
+  echo "FAILED  one-entry run: $calls system calls, at most $most_calls"
+fi
 
 exit "$failed"

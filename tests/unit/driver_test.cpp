@@ -131,6 +131,43 @@ TEST(Run, EachFailureOfTheFileNamesItsStepAndNoReportFollows) {
     }
 }
 
+TEST(Run, ChangeByAnotherProgramIsToldOfOnce) {
+    // Seen when the capture ends: no report at all. Seen when the report
+    // ends: the lines before the cut, none from a line cut short, and the
+    // message after them. Bytes added behind this run's own while the
+    // report runs (velmor | tee -a velmor.txt) are not read and change
+    // nothing of the run's.
+    const struct {
+        const char* name;
+        std::function<void(FakeFileState&)> change;
+        const char* what;  // nullptr: no message
+        std::string out;
+        int checks;
+    } cases[] = {
+        {"removed", [](FakeFileState& s) { s.removed = true; }, "removed", "", 1},
+        {"renamed over", [](FakeFileState& s) { s.replaced = true; }, "replaced by another file", "", 1},
+        {"appended to in the capture", [](FakeFileState& s) { s.appended_on_write = "x\r\n"; }, "appended to", "", 1},
+        {"truncated in the report", [](FakeFileState& s) { s.cut_on_read = 10; }, "truncated",
+         "150  30\r\n7  1.4\r\n", 2},
+        {"appended to in the report", [](FakeFileState& s) { s.appended_on_read = "150  30\r\n"; }, nullptr,
+         "150  30\r\n7  1.4\r\n12345  2469\r\n", 2},
+        {"unchanged", [](FakeFileState&) {}, nullptr, "150  30\r\n7  1.4\r\n12345  2469\r\n", 2},
+    };
+    for (const auto& c : cases) {
+        auto state = std::make_shared<FakeFileState>();
+        c.change(*state);
+        const Outcome r = run_with("150 7 12345\n", state);
+        const std::string message =
+            c.what != nullptr ? "velmor: velmor.txt: changed by another program during the run: " + std::string(c.what) + "\n"
+                              : "";
+        EXPECT_EQ(r.err, message_lines(message)) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.status, c.what != nullptr ? 1 : 0) << c.name;
+        EXPECT_EQ(r.waits, 1) << c.name;
+        EXPECT_EQ(state->change_checks, c.checks) << c.name << ": one look when the capture ends, one when the report ends";
+    }
+}
+
 TEST(Run, StandardStreamThatIsTheFileLeavesItUnchanged) {
     // Standard input would read an emptied file; standard output or error
     // would feed the report or the warnings back into the read-back without
@@ -156,7 +193,7 @@ TEST(Run, StandardStreamThatIsTheFileLeavesItUnchanged) {
         state->same_as = c.same_as;
         state->held_by_another_run = c.held_by_another_run;
         const Outcome r = run_with("5\n6\n", state);
-        const std::string why = c.held_by_another_run ? std::string("in use by another run")
+        const std::string why = c.held_by_another_run ? std::string("in use by another program")
                                                       : std::string(c.stream) + " is this file";
         EXPECT_EQ(r.err, message_lines("velmor: velmor.txt: " + why + "; it was left unchanged\n")) << c.name;
         EXPECT_EQ(r.file, "5\r\n6\r\n") << c.name;

@@ -72,20 +72,29 @@ TEST(NumberFileWrite, StoresEachEntryOnItsOwnCrLfLine) {
 TEST(NumberFileWrite, GuardedLinesShowTheEndOfTheLastWholeLine) {
     // What an interrupt during the capture cuts the file back to: the start
     // of a line while its pieces are on their way, its end once it is whole.
+    // The file's guard is there only while a line leaves in pieces: a line
+    // that leaves in one write is whole or absent whatever comes.
     Fixture f(4);
     f.file.open("velmor.txt");
     f.file.guard_lines();
-    ASSERT_NE(f.state->guarded, nullptr);
     f.store("12");
-    EXPECT_EQ(f.state->guarded->load(), 4U);
+    EXPECT_EQ(f.state->guard_calls, 0) << "a line of one write needs no guard";
     f.file.store_entry_text("123456789");
     EXPECT_EQ(f.state->bytes, "12\r\n12345678") << "two pieces of the line are in the file";
-    EXPECT_EQ(f.state->guarded->load(), 4U);
+    ASSERT_NE(f.state->guarded, nullptr);
+    const std::atomic<std::uint64_t>* const whole = f.state->guarded;
+    EXPECT_EQ(whole->load(), 4U);
     f.file.end_line();
-    EXPECT_EQ(f.state->guarded->load(), 15U);
+    EXPECT_EQ(whole->load(), 15U);
+    EXPECT_EQ(f.state->guarded, nullptr) << "the line is whole: the guard is gone";
+    f.store("1");
     f.file.end_guard();
-    EXPECT_EQ(f.state->guarded, nullptr);
+    f.file.store_entry_text("12345");
+    EXPECT_EQ(f.state->guarded, nullptr) << "no guard after the end of the guarded lines";
+    f.file.end_line();
     f.file.guard_lines();
+    f.file.store_entry_text("12345");
+    EXPECT_NE(f.state->guarded, nullptr);
     f.file.close();
     EXPECT_EQ(f.state->guarded, nullptr) << "closing ends the guard";
     EXPECT_EQ(f.state->guard_calls, 4);
@@ -660,6 +669,25 @@ TEST(NumberFileRead, ReadBackEndsWithTheBytesThisStreamWrote) {
         f.file.rewind();
         EXPECT_EQ(f.read_all(), "150\n7\n") << "buffer " << buffer << " after a second rewind";
     }
+}
+
+TEST(NumberFileRead, FileCutShortWhileReadBackEndsEarly) {
+    // Another program truncates the file in the middle of the last line:
+    // the read-back delivers what is left and says it ended early; the
+    // stream asks the file once per check with the size it stored.
+    Fixture f;
+    f.file.open("velmor.txt");
+    f.store("150");
+    f.store("1234");
+    EXPECT_EQ(f.file.check_unchanged(), FileChange::none);
+    f.file.rewind();
+    f.state->cut_on_read = 7;
+    EXPECT_EQ(f.read_all(), "150\n12");
+    EXPECT_TRUE(f.file.ended_early());
+    EXPECT_EQ(f.file.check_unchanged(), FileChange::truncated);
+    f.file.rewind();
+    EXPECT_FALSE(f.file.ended_early()) << "a rewind starts the read-back afresh";
+    EXPECT_EQ(f.state->change_checks, 2);
 }
 
 TEST(NumberFileRead, ReadErrorIsEndOfDataAndIsKeptForTheDriver) {

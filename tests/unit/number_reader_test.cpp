@@ -164,19 +164,54 @@ TEST(NumberReader, DigitRunsOfEveryLengthAtEveryOffset) {
     }
 }
 
+TEST(NumberReader, BadLineSevenBytesBeforeTheEndOfARead) {
+    // Eight CR LF lines fill a 4096-byte read up to its last seven bytes,
+    // "abcdefg", and the bad line goes on with "5" in the next read. With
+    // the eight CRs dropped, the byte behind the translated block is the
+    // last line's stale LF: a skip that looked at eight bytes where seven
+    // are left would end the line there, and report a 5 nobody typed.
+    std::string content;
+    for (int i = 0; i < 7; ++i) {
+        content += "1\r\n";
+    }
+    content += std::string(4096 - 7 - content.size() - 2, '2') + "\r\n";
+    ASSERT_EQ(content.size(), 4096U - 7);
+    content += "abcdefg5\r\n3\r\n";
+    const Reads expected = {"1", "1", "1", "1", "1", "1", "1", "!8\"" + std::string(40, '2') + "...\"", "?9\"abcdefg5\"",
+                            "3"};
+    EXPECT_EQ(read_all(content, 4096), expected);
+}
+
 TEST(NumberReader, EightDigitsAtOnceAreTheirValue) {
     if constexpr (std::endian::native != std::endian::little) {
         GTEST_SKIP() << "the word-at-a-time digits are for little-endian machines";
     }
-    // All 10^8 runs of eight digits, counted up in place.
-    unsigned char digits[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};
-    for (std::uint32_t value = 0; value < 100000000; ++value) {
+    // Every run of the last five digits, every digit in every place, and a
+    // stride across the rest of the 10^8 runs of eight digits; all of them
+    // are checked by the exhaustive check (tests/unit/percent_exhaustive.cpp).
+    std::vector<std::uint32_t> values;
+    for (std::uint32_t value = 0; value < 100000; ++value) {
+        values.push_back(value);
+    }
+    for (std::uint32_t place = 1; place < 100000000; place *= 10) {
+        for (std::uint32_t digit = 1; digit <= 9; ++digit) {
+            values.push_back(digit * place);
+            values.push_back(99999999 - digit * place);
+            values.push_back(12345678 % place + digit * place);
+        }
+    }
+    for (std::uint32_t value = 0; value < 100000000; value += 99991) {
+        values.push_back(value);
+    }
+    values.push_back(99999999);
+    for (const std::uint32_t value : values) {
+        unsigned char digits[8];
+        for (int at = 7, rest = static_cast<int>(value); at >= 0; --at, rest /= 10) {
+            digits[at] = static_cast<unsigned char>('0' + rest % 10);
+        }
         const std::optional<std::uint32_t> got = eight_digits(digits);
         ASSERT_TRUE(got.has_value()) << value;
         ASSERT_EQ(*got, value);
-        for (int at = 7; at >= 0 && ++digits[at] > '9'; --at) {
-            digits[at] = '0';
-        }
     }
     // Every byte that is not a digit, in every place of a run of digits.
     for (int at = 0; at < 8; ++at) {

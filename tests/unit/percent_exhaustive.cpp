@@ -2,10 +2,12 @@
 // exact integer arithmetic (the float must be the nearest to n / 5, ties to
 // the even significand), the report line, velmor's and the benchmark
 // floor's (bench/floor_format.h), against the C library's "%d  %.6g", and
-// the unsigned decimal text against std::to_chars. Run on
+// the unsigned decimal text against std::to_chars, and every run of eight
+// digits read at once against its value. Run on
 // demand (label "exhaustive"); it runs on VELMOR_EXHAUSTIVE_THREADS threads
 // (every core when unset) and prints its time.
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -14,12 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "floor_format.h"
 #include "report/decimal.hpp"
+#include "report/eight_digits.hpp"
 #include "report/percent.hpp"
 
 namespace {
@@ -113,6 +117,25 @@ unsigned thread_count() {
 
 }  // namespace
 
+// Every one of the 10^8 runs of eight digits, counted up in place, read
+// at once as their value (the unit test checks a sample); the number of
+// wrong ones.
+std::uint64_t eight_digit_runs_wrong() {
+    if constexpr (std::endian::native != std::endian::little) {
+        return 0;  // the word-at-a-time digits are for little-endian machines
+    }
+    std::uint64_t wrong = 0;
+    unsigned char digits[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};
+    for (std::uint32_t value = 0; value < 100000000; ++value) {
+        const std::optional<std::uint32_t> got = velmor::eight_digits(digits);
+        wrong += got.has_value() && *got == value ? 0 : 1;
+        for (int at = 7; at >= 0 && ++digits[at] > '9'; --at) {
+            digits[at] = '0';
+        }
+    }
+    return wrong;
+}
+
 int main() {
     const auto start = std::chrono::steady_clock::now();
     const unsigned threads = thread_count();
@@ -140,12 +163,18 @@ int main() {
             failures += local;
         });
     }
+    const std::uint64_t digit_runs_wrong = eight_digit_runs_wrong();
     for (auto& w : workers) {
         w.join();
     }
+    std::printf("checked 100000000 runs of eight digits: %llu wrong\n",
+                static_cast<unsigned long long>(digit_runs_wrong));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("checked %lld inputs on %u threads in %.1f s: %llu wrong\n", static_cast<long long>(total),
                 threads, seconds, static_cast<unsigned long long>(failures.load()));
+    if (digit_runs_wrong != 0) {
+        return 1;
+    }
     if (failures != 0) {
         std::printf("first wrong input: %lld\n", static_cast<long long>(first_failure.load()));
         return 1;
