@@ -15,7 +15,8 @@
 // station nobody sees (a service, a task run without the user logged on)
 // still opens and reads, but nobody can type at it; there the wait ends at
 // once, as on a POSIX system without a terminal. Nor is there a wait when
-// standard output is a pipe: the console is the pager's then. The window's
+// standard output or standard error is a pipe: the console is the pager's
+// then. The window's
 // place is asked through its parent: a top-level window's is its desktop's
 // window, a message-only window's the parent of every message-only window.
 //
@@ -112,9 +113,12 @@ public:
         if (!someone_at_the_console()) {
             return;
         }
-        // velmor | more: the key is the pager's.
-        if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE) {
-            return;
+        // velmor | more, and velmor 2>&1 >NUL | more: the key is the
+        // pager's.
+        for (const DWORD stream : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+            if (GetFileType(GetStdHandle(stream)) == FILE_TYPE_PIPE) {
+                return;
+            }
         }
         DWORD saved = 0;
         if (!GetConsoleMode(handle_, &saved)) {

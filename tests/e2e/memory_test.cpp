@@ -86,8 +86,13 @@ TEST(OutOfMemory, TinyLimitEndsTheRunAbnormallyOrNotAtAll) {
             EXPECT_EQ(r.err, "\r\nAbnormal program termination\r\n") << name;
             EXPECT_EQ(r.out, "") << name;
         } else {
+            // The loader's own end, before velmor's first instruction:
+            // the C library cannot be mapped, or the first thread's
+            // thread-local storage cannot be had.
             EXPECT_EQ(r.status, 127) << name << ": " << describe(r);
-            EXPECT_NE(r.err.find("error while loading shared libraries"), std::string::npos) << name << ": " << r.err;
+            EXPECT_TRUE(r.err.find("error while loading shared libraries") != std::string::npos ||
+                        r.err.find("cannot allocate TLS data structures for initial thread") != std::string::npos)
+                << name << ": " << r.err;
         }
         const std::string file = dir.read("velmor.txt");
         EXPECT_TRUE(file.empty() || file == "5\r\n") << name;

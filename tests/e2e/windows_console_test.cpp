@@ -237,22 +237,26 @@ TEST_F(WindowsConsole, InterruptWhileTypingEndsTheRunWithoutAReport) {
     EXPECT_EQ(dir.read("velmor.txt"), "12\r\n3\r\n") << "every stored entry stays";
 }
 
-TEST_F(WindowsConsole, NoWaitWhenStandardOutputIsAPipe) {
-    // velmor | more: the console's keys are the pager's.
-    Terminal terminal(Terminal::Suspend::undefined);
-    TempDir dir;
-    Options options = at_console(terminal);
-    options.output_kind = Stream::pipe;
-    Process process(dir, options);
-    ASSERT_TRUE(eventually([&] { return !terminal.canonical(); }, step_timeout)) << "no console";
-    terminal.type("5\r\x1A\r");
-    EXPECT_TRUE(eventually([&] { return !running(process); }, step_timeout)) << "it waits for a key";
-    if (running(process)) {
-        terminal.type("k");
+TEST_F(WindowsConsole, NoWaitWhenStandardOutputOrErrorIsAPipe) {
+    // velmor | more, and velmor 2>&1 >NUL | more: the console's keys are
+    // the pager's.
+    for (const bool output_piped : {true, false}) {
+        SCOPED_TRACE(output_piped ? "standard output a pipe" : "standard error a pipe");
+        Terminal terminal(Terminal::Suspend::undefined);
+        TempDir dir;
+        Options options = at_console(terminal);
+        (output_piped ? options.output_kind : options.error_kind) = Stream::pipe;
+        Process process(dir, options);
+        ASSERT_TRUE(eventually([&] { return !terminal.canonical(); }, step_timeout)) << "no console";
+        terminal.type("5\r\x1A\r");
+        EXPECT_TRUE(eventually([&] { return !running(process); }, step_timeout)) << "it waits for a key";
+        if (running(process)) {
+            terminal.type("k");
+        }
+        const Result r = process.wait();
+        EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << describe(r);
+        EXPECT_EQ(output_piped ? r.out : dir.read("stdout"), "5  1\r\n");
     }
-    const Result r = process.wait();
-    EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << describe(r);
-    EXPECT_EQ(r.out, "5  1\r\n");
 }
 
 TEST_F(WindowsConsole, InterruptBetweenThePiecesOfALongEntryLeavesWholeLines) {
