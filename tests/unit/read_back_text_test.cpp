@@ -1,0 +1,44 @@
+// The read-back's CR dropping on one piece of the number file, alone: what
+// the stream around it does with a CR at the piece's end and with a 0x1A is
+// in number_file_test.cpp.
+#include "number_file/read_back_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velmor {
+namespace {
+
+TEST(ReadBackTranslation, BlockTable) {
+    const struct {
+        std::string in;
+        std::string out;
+        bool ends_in_cr;
+    } cases[] = {
+        {"", "", false},
+        {"12", "12", false},
+        {"12\r\n", "12\n", false},
+        {"1\r\n22\r\n333\r\n", "1\n22\n333\n", false},
+        {"1\r2", "1\r2", false},
+        {"\r\r\n", "\r\n", false},
+        {"\r\r\r", "\r\r", true},
+        {"12\r", "12", true},
+        {"\r", "", true},
+        {"\n\r\n\n", "\n\n\n", false},
+        {"a\rb\r\nc\r", "a\rb\nc", true},
+        {std::string(100, 'x') + "\r\n" + std::string(100, 'y') + "\r\n",
+         std::string(100, 'x') + "\n" + std::string(100, 'y') + "\n", false},
+        {std::string("\0\r\n\xFF\x1A\r\n", 7), std::string("\0\n\xFF\x1A\n", 5), false},
+    };
+    for (const auto& c : cases) {
+        std::string block = c.in;
+        const ReadBackBlock result =
+            translate_read_back_block(reinterpret_cast<unsigned char*>(block.data()), block.size());
+        EXPECT_EQ(block.substr(0, result.kept), c.out) << testing::PrintToString(c.in);
+        EXPECT_EQ(result.ends_in_cr, c.ends_in_cr) << testing::PrintToString(c.in);
+    }
+}
+
+}  // namespace
+}  // namespace velmor
