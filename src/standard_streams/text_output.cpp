@@ -42,17 +42,6 @@ void TextOutput::write(std::string_view text) {
     }
 }
 
-void TextOutput::write_line(std::string_view text) {
-    char* const room = line_room(text.size());
-    if (room == nullptr) {
-        write(text);
-        write("\n");
-        return;
-    }
-    std::memcpy(room, text.data(), text.size());
-    end_line_in_place(room + text.size());
-}
-
 void TextOutput::flush() {
     if (failed_ || len_ == 0) {
         len_ = 0;

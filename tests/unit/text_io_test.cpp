@@ -3,7 +3,6 @@
 // LF; a failed write fails the stream once and for all).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "standard_streams/text_input.hpp"
@@ -150,47 +149,6 @@ TEST(TextOutput, ShortWritesAreOfferedAgainAndASinkThatTakesNothingFails) {
         EXPECT_EQ(error.has_value(), c.failed) << c.max_take;
         if (error) {
             EXPECT_EQ(error->code, 0) << "the system accepted no bytes";
-        }
-    }
-}
-
-TEST(TextOutput, WriteLineIsWriteWithALineFeed) {
-    // Lines of every length around what is left of the buffer, so that the
-    // line and its end fall on both sides of a flush: the same bytes and
-    // the same writes as write() with the line feed.
-    for (const std::size_t before : {std::size_t{0}, std::size_t{4090}, std::size_t{4093}, std::size_t{4094}}) {
-        for (const std::size_t length : {0, 1, 2, 3, 5, 4096, 5000}) {
-            const std::string text(length, 'z');
-            StringSink line_sink;
-            StringSink plain_sink;
-            TextOutput line_out(line_sink);
-            TextOutput plain_out(plain_sink);
-            line_out.write(std::string(before, 'a'));
-            plain_out.write(std::string(before, 'a'));
-            line_out.write_line(text);
-            plain_out.write(text + "\n");
-            line_out.flush();
-            plain_out.flush();
-            EXPECT_EQ(line_sink.bytes, plain_sink.bytes) << before << " then " << length;
-            EXPECT_EQ(line_sink.writes, plain_sink.writes) << before << " then " << length;
-
-            // Laid out in place, in room of 32 bytes that the layout fills
-            // past the text's end, where there is that room: the same again.
-            if (length <= 32) {
-                StringSink place_sink;
-                TextOutput place_out(place_sink);
-                place_out.write(std::string(before, 'a'));
-                if (char* const at = place_out.line_room(32)) {
-                    std::fill_n(at, 32, '#');
-                    place_out.end_line_in_place(std::copy(text.begin(), text.end(), at));
-                } else {
-                    EXPECT_GT(before + 32 + 2, TextOutput::capacity) << "room refused with room left";
-                    place_out.write_line(text);
-                }
-                place_out.flush();
-                EXPECT_EQ(place_sink.bytes, plain_sink.bytes) << "in place: " << before << " then " << length;
-                EXPECT_EQ(place_sink.writes, plain_sink.writes) << "in place: " << before << " then " << length;
-            }
         }
     }
 }
