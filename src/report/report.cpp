@@ -1,6 +1,7 @@
 // The report loop; see report.hpp.
 #include "report/report.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -20,8 +21,6 @@ namespace {
 // (callgrind; figures in bench/README.md).
 class Warnings {
 public:
-    static constexpr std::size_t most_problem = 24;
-
     Warnings(Diagnostics& diag, std::string_view file_name)
         : diag_(diag), prefix_(file_name.size() + line_.size()),
           text_(new char[prefix_ + max_count_text + most_problem + 2 + Excerpt::max_quoted]) {
@@ -29,21 +28,23 @@ public:
         std::memcpy(text_.get() + file_name.size(), line_.data(), line_.size());
     }
 
-    // `problem` is one of the texts below, at most most_problem bytes.
-    void operator()(const NumberRead& read, std::string_view problem, const Excerpt& excerpt) {
+    // For a read of not_a_number or out_of_range.
+    void operator()(const NumberRead& read, const Excerpt& excerpt) {
+        const std::string_view problem =
+            read.kind == NumberRead::Kind::out_of_range ? out_of_range_ : not_a_number_;
         char* const what = text_.get();
         char* const why = format_count(what + prefix_, read.line);
         std::memcpy(why, problem.data(), problem.size());
-        char* const end = excerpt.quote(copy_separator(why + problem.size()));
+        copy_fixed<2>(why + problem.size(), ": ");
+        char* const end = excerpt.quote(why + problem.size() + 2);
         diag_.warning({what, static_cast<std::size_t>(why - what)}, {why, static_cast<std::size_t>(end - why)});
     }
 
 private:
     static constexpr std::string_view line_ = " line ";
-    static char* copy_separator(char* out) {
-        copy_fixed<2>(out, ": ");
-        return out + 2;
-    }
+    static constexpr std::string_view not_a_number_ = "not a whole number";
+    static constexpr std::string_view out_of_range_ = "out of range";
+    static constexpr std::size_t most_problem = std::max(not_a_number_.size(), out_of_range_.size());
 
     Diagnostics& diag_;
     std::size_t prefix_;
@@ -68,10 +69,8 @@ void report(NumberFile& file, TextOutput& output, Diagnostics& diag, std::string
             break;
         }
         case NumberRead::Kind::not_a_number:
-            warn(read, "not a whole number", reader.excerpt());
-            break;
         case NumberRead::Kind::out_of_range:
-            warn(read, "out of range", reader.excerpt());
+            warn(read, reader.excerpt());
             break;
         }
     }
