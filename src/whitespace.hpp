@@ -40,14 +40,17 @@ static_assert(
 
 // The first whitespace byte in [first, last), or last. Eight bytes at a
 // time, four words to a step over a long run: a word with no byte below
-// 0x21 holds no whitespace, and only a word that has one is looked at byte
-// by byte. On a long entry this cut the capture's scan several times over
-// (figures in bench/README.md).
+// 0x21 holds no whitespace. Where the first such byte is found from the
+// word test, only a control byte that separates nothing makes the scan go on
+// after it; elsewhere the flagged word is looked at byte by byte. On a long
+// entry this cut the capture's scan several times over, and on a short one
+// the loop over its bytes (figures in bench/README.md).
 inline const unsigned char* find_whitespace(const unsigned char* first, const unsigned char* last) {
     using namespace byte_words;
     int clear_words = 0;
     while (last - first >= 8) {
-        if (below(load(first), 0x21) == 0) {
+        const std::uint64_t flags = below(load(first), 0x21);
+        if (flags == 0) {
             first += 8;
             // Two words passed whole: a long run, taken four words a step.
             if (++clear_words == 2) {
@@ -59,9 +62,17 @@ inline const unsigned char* find_whitespace(const unsigned char* first, const un
             }
             continue;
         }
-        for (const unsigned char* const word_end = first + 8; first < word_end; ++first) {
-            if (whitespace_table[*first]) {
-                return first;
+        if constexpr (first_is_exact) {
+            const unsigned char* const at = first + byte_words::first(flags);
+            if (whitespace_table[*at]) {
+                return at;
+            }
+            first = at + 1;
+        } else {
+            for (const unsigned char* const word_end = first + 8; first < word_end; ++first) {
+                if (whitespace_table[*first]) {
+                    return first;
+                }
             }
         }
     }
