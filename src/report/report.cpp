@@ -63,7 +63,9 @@ void report(NumberFile& file, TextOutput& output, Diagnostics& diag, std::string
             return;
         case NumberRead::Kind::number: {
             char line[max_report_line];
-            output.write({line, static_cast<std::size_t>(format_report_line(line, read.value) - line)});
+            // The line's only line feed is its last character.
+            const char* const end = format_report_line(line, read.value) - 1;
+            output.write_line({line, static_cast<std::size_t>(end - line)});
             output.flush();
             diag.report_failure(output, name_of(StandardStream::output));
             break;

@@ -42,6 +42,18 @@ void TextOutput::write(std::string_view text) {
     }
 }
 
+void TextOutput::write_line(std::string_view text) {
+    if (failed_ || len_ + text.size() + 2 > capacity) {
+        write(text);
+        write("\n");
+        return;
+    }
+    std::memcpy(pending_ + len_, text.data(), text.size());
+    len_ += text.size();
+    pending_[len_++] = 0x0D;
+    pending_[len_++] = 0x0A;
+}
+
 void TextOutput::flush() {
     if (failed_ || len_ == 0) {
         len_ = 0;

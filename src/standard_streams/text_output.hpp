@@ -21,6 +21,10 @@ public:
     TextOutput& operator=(const TextOutput&) = delete;
 
     void write(std::string_view text);
+    // `text`, which holds no line feed, and a line end: what write(text +
+    // "\n") does, without the search for line feeds (a report line is one
+    // such call; figures in bench/README.md).
+    void write_line(std::string_view text);
     void flush();
 
     bool failed() const { return failed_; }

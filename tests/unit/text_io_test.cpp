@@ -153,6 +153,29 @@ TEST(TextOutput, ShortWritesAreOfferedAgainAndASinkThatTakesNothingFails) {
     }
 }
 
+TEST(TextOutput, WriteLineIsWriteWithALineFeed) {
+    // Lines of every length around what is left of the buffer, so that the
+    // line and its end fall on both sides of a flush: the same bytes and
+    // the same writes as write() with the line feed.
+    for (const std::size_t before : {std::size_t{0}, std::size_t{4090}, std::size_t{4093}, std::size_t{4094}}) {
+        for (const std::size_t length : {0, 1, 2, 3, 5, 4096, 5000}) {
+            const std::string text(length, 'z');
+            StringSink line_sink;
+            StringSink plain_sink;
+            TextOutput line_out(line_sink);
+            TextOutput plain_out(plain_sink);
+            line_out.write(std::string(before, 'a'));
+            plain_out.write(std::string(before, 'a'));
+            line_out.write_line(text);
+            plain_out.write(text + "\n");
+            line_out.flush();
+            plain_out.flush();
+            EXPECT_EQ(line_sink.bytes, plain_sink.bytes) << before << " then " << length;
+            EXPECT_EQ(line_sink.writes, plain_sink.writes) << before << " then " << length;
+        }
+    }
+}
+
 TEST(TextOutput, FailedWriteFailsTheStreamAndIsHandedOutOnce) {
     StringSink sink;
     sink.fail_from_write = 2;
