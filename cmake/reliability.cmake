@@ -23,3 +23,36 @@ if(velmor_sanitizers)
   add_compile_options(-fsanitize=${velmor_sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${velmor_sanitizers})
 endif()
+
+# VELMOR_COVERAGE: gcov counters in every target (GCC or clang, unoptimised
+# builds), and the target `coverage`, which gathers them with gcovr into
+# coverage/index.html and coverage/summary.txt of the build tree and prints
+# the line and branch figures of src/. Branches that only an exception takes
+# are left out of the figures: every allocation and library call has them,
+# and the one place that handles them is the abnormal end.
+option(VELMOR_COVERAGE "Build with gcov counters; the target coverage writes the report (gcovr)" OFF)
+if(VELMOR_COVERAGE)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" OR VELMOR_SANITIZE OR VELMOR_FUZZ)
+    message(FATAL_ERROR "VELMOR_COVERAGE needs GCC or clang and no sanitizer")
+  endif()
+  add_compile_options(--coverage)
+  add_link_options(--coverage)
+  find_program(VELMOR_GCOVR gcovr REQUIRED)
+  set(velmor_gcov_tool "")
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    find_program(VELMOR_LLVM_COV NAMES llvm-cov REQUIRED)
+    set(velmor_gcov_tool --gcov-executable "${VELMOR_LLVM_COV} gcov")
+  endif()
+  add_custom_target(coverage
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/coverage
+    COMMAND ${VELMOR_GCOVR} ${velmor_gcov_tool}
+            --root ${PROJECT_SOURCE_DIR} --filter ${PROJECT_SOURCE_DIR}/src/
+            --exclude-throw-branches --exclude-unreachable-branches
+            --html-details ${PROJECT_BINARY_DIR}/coverage/index.html
+            --txt ${PROJECT_BINARY_DIR}/coverage/summary.txt
+            --print-summary
+            ${PROJECT_BINARY_DIR}
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    COMMENT "Coverage of src/ by the tests run since the build: coverage/index.html"
+    VERBATIM)
+endif()

@@ -20,7 +20,6 @@ std::optional<std::string_view> extract_entry(TextInput& input, EntryBuffer& ent
         bytes = input.available();
         if (bytes.empty()) {
             input.set_eof();
-            input.set_fail();
             return std::nullopt;
         }
         const auto start = std::find_if(bytes.begin(), bytes.end(), not_whitespace);
@@ -30,24 +29,16 @@ std::optional<std::string_view> extract_entry(TextInput& input, EntryBuffer& ent
             break;
         }
     }
-    // An entry that ends inside the block it starts in, nearly every one, is
-    // handed over where it lies: the copy into the entry buffer was a good
-    // part of a short entry's capture (figures in bench/README.md). Its
-    // separator stays in the block, so the block stays until the next
-    // extraction.
-    {
+    entry.clear();
+    for (;;) {
         const unsigned char* const end = bytes.data() + bytes.size();
         const unsigned char* const stop = find_whitespace(bytes.data(), end);
-        const auto size = static_cast<std::size_t>(stop - bytes.data());
+        entry.append(bytes.data(), static_cast<std::size_t>(stop - bytes.data()));
+        input.consume(static_cast<std::size_t>(stop - bytes.data()));
         if (stop != end) {
-            input.consume(size);
-            return std::string_view(reinterpret_cast<const char*>(bytes.data()), size);
+            // The separator stays in the input; the next extraction skips it.
+            return entry.view();
         }
-        entry.clear();
-        entry.append(bytes.data(), size);
-        input.consume(size);
-    }
-    for (;;) {
         bytes = input.available();
         if (bytes.empty()) {
             input.set_eof();
@@ -55,17 +46,8 @@ std::optional<std::string_view> extract_entry(TextInput& input, EntryBuffer& ent
             // of how it goes on: the 1 of a cut-off 1041 was never typed as
             // an entry. Only the end of input ends an entry.
             if (input.read_failed()) {
-                input.set_fail();
                 return std::nullopt;
             }
-            return entry.view();
-        }
-        const unsigned char* const end = bytes.data() + bytes.size();
-        const unsigned char* const stop = find_whitespace(bytes.data(), end);
-        entry.append(bytes.data(), static_cast<std::size_t>(stop - bytes.data()));
-        input.consume(static_cast<std::size_t>(stop - bytes.data()));
-        if (stop != end) {
-            // The separator stays in the input; the next extraction skips it.
             return entry.view();
         }
     }

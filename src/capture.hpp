@@ -13,14 +13,12 @@
 
 namespace velmor {
 
-// Reads the next entry. It is returned where it lies: in the input's block
-// when it ends there, otherwise gathered in `entry`; either way the text
-// stays valid until the next extraction. Returns nothing when the input
+// Reads the next entry into `entry` and returns its text there, valid until
+// the next extraction. Returns nothing when the input
 // ended before any byte of an entry (then `entry` is left as it was), or
 // when a failed read cut the entry off (then `entry` holds its first part,
-// to be dropped); either way the input carries its end-of-file and failure
-// flags. An entry cut off by the end of input is returned with the
-// end-of-file flag set.
+// to be dropped); either way the input's end-of-file flag is set. An entry
+// cut off by the end of input is returned with that flag set too.
 std::optional<std::string_view> extract_entry(TextInput& input, EntryBuffer& entry);
 
 // Stores every entry until the end of input, whatever the state of the

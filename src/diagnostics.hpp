@@ -41,15 +41,6 @@ public:
     void error(std::string_view what, std::string_view why);
     // A remark about the data that changes nothing in the outcome.
     void warning(std::string_view what, std::string_view why);
-    // The same, with "<what>: <why>" laid out by the caller straight into
-    // the message line, for the warnings that can come once per stored
-    // entry: `lay_out(at)` writes at most `most` bytes at `at` and returns
-    // their end (figures in bench/README.md).
-    template <typename LayOut>
-    void warning_in_place(std::size_t most, LayOut lay_out) {
-        char* const body = message_body(most);
-        send(body, lay_out(body));
-    }
 
     bool failed() const { return failed_; }
 

@@ -1,14 +1,13 @@
-// The entry being captured when it runs on past the input block it starts
-// in (one that ends there is stored from the block itself): its bytes, held
-// whole until the entry ends, in one block grown with realloc. A long entry
-// is as long as the input makes it; a growth that doubled into a fresh block
-// and copied (std::string) held the old and the new block at once, and peak
-// memory was 1.37 times a 100 MB entry. realloc lets the allocator grow a
-// large block in place or move its pages (glibc remaps them), so the entry
-// costs about its own size (bench/run's one-entry workload). A doubling
-// that does not fit gives way to a smaller growth; when not even the entry
-// itself fits, the growth throws std::bad_alloc, which ends the run
-// abnormally as any allocation does.
+// The entry being captured: its bytes, held whole until the entry ends, in
+// one block grown with realloc. A long entry is as long as the input makes
+// it; a growth that doubled into a fresh block and copied (std::string) held
+// the old and the new block at once, and peak memory was 1.37 times a 100 MB
+// entry. realloc lets the allocator grow a large block in place or move its
+// pages (glibc remaps them), so the entry costs about its own size
+// (bench/run's one-entry workload). A doubling that does not fit gives way
+// to a smaller growth; when not even the entry itself fits, the growth
+// throws std::bad_alloc, which ends the run abnormally as any allocation
+// does.
 #pragma once
 
 #include <cstddef>

@@ -25,6 +25,19 @@ inline constexpr std::array<bool, 256> whitespace_table = [] {
     return table;
 }();
 
+// find_whitespace passes over every word with no byte below 0x21 without
+// looking at its bytes: a separator above 0x20 would go unseen there.
+static_assert(
+    [] {
+        for (unsigned byte = 0x21; byte < 256; ++byte) {
+            if (whitespace_table[byte]) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "every whitespace byte must lie below 0x21, or find_whitespace skips it");
+
 // The first whitespace byte in [first, last), or last. Eight bytes at a
 // time, four words to a step over a long run: a word with no byte below
 // 0x21 holds no whitespace. Where the first such byte is found from the

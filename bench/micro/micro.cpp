@@ -272,18 +272,19 @@ BENCHMARK(Report_Numbers);
 void Report_Words(benchmark::State& state) { report_over(state, stored(words(1 << 16)), 1 << 16); }
 BENCHMARK(Report_Words);
 
-// ---- write-out: one entry and its line end, translated and handed over
+// ---- write-out: one entry and its line end, handed over as the capture
+// stores it
 
 void WriteOut_Entry(benchmark::State& state) {
     std::vector<std::string> entries;
     for (const std::int32_t n : numbers()) entries.push_back(std::to_string(n));
     std::string unused;
     NumberFile file(std::make_unique<MemoryFile>(&unused, false));
-    file.open("memory");
+    file.open_unemptied("memory");
+    file.empty();
     std::size_t i = 0;
     for (auto _ : state) {
-        file.store_entry_text(entries[i++ & 0xFFFF]);
-        file.end_line();
+        file.store_line(entries[i++ & 0xFFFF]);
     }
     state.SetItemsProcessed(state.iterations());
 }

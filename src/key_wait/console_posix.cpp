@@ -287,7 +287,7 @@ private:
                 return;
             }
             ++length;
-            if (scan_key({key, length}).complete) {
+            if (key_is_complete({key, length})) {
                 return;
             }
         }

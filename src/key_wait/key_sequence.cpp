@@ -11,7 +11,6 @@ bool is_continuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; 
 
 bool is_parameter(unsigned char byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool is_intermediate(unsigned char byte) { return byte >= 0x20 && byte <= 0x2F; }
-bool is_final(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 // The continuation bytes a UTF-8 lead byte calls for. Every other byte
 // (ASCII, a stray continuation byte, C0, C1, F5-FF) is a key by itself:
@@ -31,82 +30,71 @@ std::size_t continuations_after(unsigned char lead) {
 
 class Scanner {
 public:
-    Scanner(std::span<const unsigned char> bytes, bool quiet) : bytes_(bytes), quiet_(quiet) {}
+    explicit Scanner(std::span<const unsigned char> bytes) : bytes_(bytes) {}
 
-    KeyScan key() const {
+    bool complete() const {
         if (bytes_.empty()) {
-            return {};
+            return false;
         }
         if (bytes_[0] != esc) {
-            return character(0, continuations_after(bytes_[0]) == 0 ? KeyFamily::plain : KeyFamily::character);
+            return character(0);
         }
         if (bytes_.size() == 1) {
-            return ran_out(KeyFamily::escape);
+            return ran_out();
         }
         switch (bytes_[1]) {
             case '[':
-                return csi(2, KeyFamily::csi);
+                return csi(2);
             case 'O':
-                return ss3(2, KeyFamily::ss3);
+                return ss3(2);
             case esc:
                 // Alt+Esc, or Alt with a whole sequence after its ESC.
                 if (bytes_.size() == 2) {
-                    return ran_out(KeyFamily::alt);
+                    return ran_out();
                 }
                 if (bytes_[2] == '[') {
-                    return csi(3, KeyFamily::alt);
+                    return csi(3);
                 }
                 if (bytes_[2] == 'O') {
-                    return ss3(3, KeyFamily::alt);
+                    return ss3(3);
                 }
-                return done(2, KeyFamily::alt);
+                return true;
             default:
-                return character(1, KeyFamily::alt);
+                return character(1);  // Alt+key
         }
     }
 
 private:
-    static KeyScan done(std::size_t length, KeyFamily family) { return {true, length, family}; }
-
     // The bytes end inside a key that may go on.
-    KeyScan ran_out(KeyFamily family) const {
-        if (quiet_ || bytes_.size() >= longest_key) {
-            return done(bytes_.size(), family);
-        }
-        return {false, 0, family};
-    }
+    bool ran_out() const { return bytes_.size() >= longest_key; }
 
     // One byte, or a UTF-8 character, at `lead`.
-    KeyScan character(std::size_t lead, KeyFamily family) const {
-        const std::size_t needed = continuations_after(bytes_[lead]);
-        const std::size_t end = lead + 1 + needed;
+    bool character(std::size_t lead) const {
+        const std::size_t end = lead + 1 + continuations_after(bytes_[lead]);
         for (std::size_t i = lead + 1; i < end; ++i) {
             if (i == bytes_.size()) {
-                return ran_out(family);
+                return ran_out();
             }
             if (!is_continuation(bytes_[i])) {
-                return done(i, family);
+                return true;
             }
         }
-        return done(end, family);
+        return true;
     }
 
     // The rest of a CSI sequence, from the byte after ESC [.
-    KeyScan csi(std::size_t start, KeyFamily family) const {
+    bool csi(std::size_t start) const {
         if (start == bytes_.size()) {
-            return ran_out(KeyFamily::alt);  // Alt+[ when nothing follows
+            return ran_out();  // Alt+[ when nothing follows
         }
         if (bytes_[start] == '[') {
             // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
-            if (start + 1 == bytes_.size()) {
-                return ran_out(family);
-            }
-            return done(is_final(bytes_[start + 1]) ? start + 2 : start + 1, family);
+            return start + 1 < bytes_.size() || ran_out();
         }
         bool intermediates = false;
         for (std::size_t i = start; i < bytes_.size(); ++i) {
             if (i == longest_key) {
-                return done(i, family);
+                return true;
             }
             const unsigned char byte = bytes_[i];
             if (is_parameter(byte) && !intermediates) {
@@ -116,33 +104,22 @@ private:
                 intermediates = true;
                 continue;
             }
-            if (is_final(byte)) {
-                return done(i + 1, family);
-            }
-            return done(i, i == start ? KeyFamily::alt : family);
+            // A final byte ends the sequence; any other byte cannot belong.
+            return true;
         }
-        return ran_out(family);
+        return ran_out();
     }
 
     // The byte after ESC O: F1-F4 and the keypad in application mode
-    // (xterm sends ESC O and a space for the keypad's space).
-    KeyScan ss3(std::size_t start, KeyFamily family) const {
-        if (start == bytes_.size()) {
-            return ran_out(KeyFamily::alt);  // Alt+O when nothing follows
-        }
-        const unsigned char byte = bytes_[start];
-        if (byte >= 0x20 && byte <= 0x7E) {
-            return done(start + 1, family);
-        }
-        return done(start, KeyFamily::alt);
-    }
+    // (xterm sends ESC O and a space for the keypad's space); any other
+    // byte cannot belong, and ends Alt+O.
+    bool ss3(std::size_t start) const { return start < bytes_.size() || ran_out(); }
 
     std::span<const unsigned char> bytes_;
-    bool quiet_;
 };
 
 }  // namespace
 
-KeyScan scan_key(std::span<const unsigned char> bytes, bool quiet) { return Scanner(bytes, quiet).key(); }
+bool key_is_complete(std::span<const unsigned char> bytes) { return Scanner(bytes).complete(); }
 
 }  // namespace velmor

@@ -19,26 +19,16 @@
 
 namespace velmor {
 
-enum class KeyFamily { plain, character, csi, ss3, alt, escape };
-
-struct KeyScan {
-    // True: the first `length` bytes are the whole key and no later byte
-    // belongs to it. False: the bytes so far begin a key that may go on,
-    // and only the next byte (or its absence) can tell.
-    bool complete = false;
-    std::size_t length = 0;
-    KeyFamily family = KeyFamily::plain;
-};
-
 // No key is longer: a sequence that is still going on at this length ends
 // here, so that a stream of parameter bytes cannot hold the wait forever.
 inline constexpr std::size_t longest_key = 32;
 
-// Scans `bytes`, which start at the key's first byte. With `quiet` set, no
-// further byte came within the wait for one: whatever has begun is then the
-// key (Esc alone, Alt+[ or Alt+O, or a sequence cut short). A byte that
-// cannot belong to the key begun before it ends the key in front of it:
-// `length` is then smaller than the bytes given.
-KeyScan scan_key(std::span<const unsigned char> bytes, bool quiet = false);
+// Whether `bytes`, which start at the key's first byte, hold the whole key:
+// true once its last byte has come, or a byte that cannot belong to the key
+// begun before it (a terminal has no look-ahead: that byte is read all the
+// same); false while the key may go on, which only the next byte or a pause
+// can tell. At a pause, whatever has begun is the key (Esc alone, Alt+[ or
+// Alt+O, or a sequence cut short).
+bool key_is_complete(std::span<const unsigned char> bytes);
 
 }  // namespace velmor

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "byte_words.hpp"
+#include "number_file/read_back_text.hpp"
 
 namespace velmor {
 
@@ -382,74 +382,25 @@ std::size_t NumberFile::translate_piece(std::size_t n, bool& stopped) {
         stopped = true;
     }
 
-    // The kept bytes move down over each dropped CR. While fewer than eight
-    // have been dropped, a run between CRs is found with memchr and moved
-    // with memmove (none moves at all before the first drop: a long entry
-    // costs one memchr pass). From then on the run moves a word at a time,
-    // the word's first CR found from the word test's lowest flag: two library
-    // calls a line were most of the read-back's cost on short lines, and a
-    // word stored eight bytes below where it was read can only cover bytes
-    // already looked at (figures in bench/README.md). Each CR is decided on
-    // its own.
-    unsigned char* const bytes = in_.get();
-    std::size_t kept = 0;
-    std::size_t i = 0;
-    for (;;) {
-        if (byte_words::first_is_exact && i - kept >= 8) {
-            while (n - i >= 8) {
-                const std::uint64_t word = byte_words::load(bytes + i);
-                byte_words::store(bytes + kept, word);
-                const std::uint64_t crs = byte_words::equal(word, carriage_return);
-                if (crs != 0) {
-                    const std::size_t at = byte_words::first(crs);
-                    i += at;
-                    kept += at;
-                    break;
-                }
-                i += 8;
-                kept += 8;
-            }
-            while (i < n && bytes[i] != carriage_return) {
-                bytes[kept++] = bytes[i++];
-            }
-            if (i == n) {
-                return kept;
-            }
-        } else {
-            const void* found = std::memchr(bytes + i, carriage_return, n - i);
-            const std::size_t at = found != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes) : n;
-            if (kept != i) {
-                std::memmove(bytes + kept, bytes + i, at - i);
-            }
-            kept += at - i;
-            if (found == nullptr) {
-                return kept;
-            }
-            i = at;
-        }
-        // bytes[i] is a CR.
-        ++i;
-        if (i < n) {
-            if (bytes[i] == line_feed) {
-                continue;
-            }
-        } else {
-            // A CR that ends the piece: look one byte ahead and give it
-            // back, so that a CR LF pair split across pieces is still one
-            // line feed.
-            unsigned char next = 0;
-            if (bytes_to_read(1) == 1) {
-                const IoResult ahead = file_->read(&next, 1);
-                if (!ahead.failed && ahead.count == 1) {
-                    file_->give_back(1);
-                    if (next == line_feed) {
-                        continue;
-                    }
-                }
+    const ReadBackBlock block = translate_read_back_block(in_.get(), n);
+    std::size_t kept = block.kept;
+    if (block.ends_in_cr) {
+        // A CR that ends the piece: look one byte ahead and give it back,
+        // so that a CR LF pair split across pieces is still one line feed.
+        unsigned char next = 0;
+        bool line_end = false;
+        if (bytes_to_read(1) == 1) {
+            const IoResult ahead = file_->read(&next, 1);
+            if (!ahead.failed && ahead.count == 1) {
+                file_->give_back(1);
+                line_end = next == line_feed;
             }
         }
-        bytes[kept++] = carriage_return;
+        if (!line_end) {
+            in_[kept++] = carriage_return;
+        }
     }
+    return kept;
 }
 
 void NumberFile::close() {

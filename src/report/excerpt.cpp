@@ -59,9 +59,4 @@ char* Excerpt::quote(char* out) const {
     return out;
 }
 
-std::string Excerpt::quoted() const {
-    char buffer[max_quoted];
-    return {buffer, quote(buffer)};
-}
-
 }  // namespace velmor

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <optional>
 
-#include "byte_words.hpp"
 #include "report/eight_digits.hpp"
 #include "whitespace.hpp"
 
@@ -102,22 +101,7 @@ NumberReader::Digits NumberReader::take_digits(std::uint64_t limit) {
 }
 
 void NumberReader::skip_rest_of_line() {
-    auto block = file_.available();
-    // The usual bad line is short: its line feed is in the block's next
-    // word, found from the word test, and the word goes into the excerpt
-    // whole. A library search and copy for a few bytes were a good part of a
-    // warning's cost (figures in bench/README.md).
-    if (byte_words::first_is_exact && block.size() >= 8) {
-        const std::uint64_t word = byte_words::load(block.data());
-        const std::uint64_t line_feeds = byte_words::equal(word, '\n');
-        if (line_feeds != 0) {
-            const std::size_t n = byte_words::first(line_feeds);
-            excerpt_.add_word(word, n);
-            file_.consume(n);
-            return;
-        }
-    }
-    for (;; block = file_.available()) {
+    for (auto block = file_.available();; block = file_.available()) {
         if (block.empty()) {
             file_.set_eof();
             return;

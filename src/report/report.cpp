@@ -1,8 +1,10 @@
 // The report loop; see report.hpp.
 #include "report/report.hpp"
 
+#include <algorithm>
 #include <cstring>
-#include <string>
+#include <memory>
+#include <string_view>
 
 #include "report/decimal.hpp"
 #include "report/number_reader.hpp"
@@ -12,35 +14,41 @@ namespace velmor {
 
 namespace {
 
-// Warnings about stored entries, laid out in one pass straight into the
-// message line: "<file> line <n>: <problem>: <excerpt>". A file of a million
-// bad entries makes a million of them; strings built piece by piece, then
-// copied into the line, were most of each one's cost (callgrind; figures in
-// bench/README.md). "<file> line " is made once.
+// Warnings about stored entries: "<file> line <n>" and "<problem>:
+// <excerpt>", laid out one after the other in one block made once, with
+// "<file> line " in front. A file of a million bad entries makes a million
+// of them; strings built piece by piece were most of each one's cost
+// (callgrind; figures in bench/README.md).
 class Warnings {
 public:
-    Warnings(Diagnostics& diag, std::string_view file_name) : diag_(diag), what_(file_name) {
-        what_ += " line ";
+    Warnings(Diagnostics& diag, std::string_view file_name)
+        : diag_(diag), prefix_(file_name.size() + line_.size()),
+          text_(new char[prefix_ + max_count_text + most_problem + 2 + Excerpt::max_quoted]) {
+        std::memcpy(text_.get(), file_name.data(), file_name.size());
+        std::memcpy(text_.get() + file_name.size(), line_.data(), line_.size());
     }
 
-    // `problem` is one of the texts below, so its length is known here.
-    template <std::size_t N>
-    void operator()(const NumberRead& read, const char (&problem)[N], const Excerpt& excerpt) {
-        const std::size_t most = what_.size() + max_count_text + 2 + (N - 1) + 2 + Excerpt::max_quoted;
-        diag_.warning_in_place(most, [&](char* out) {
-            std::memcpy(out, what_.data(), what_.size());
-            out = format_count(out + what_.size(), read.line);
-            copy_fixed<2>(out, ": ");
-            copy_fixed<N - 1>(out + 2, problem);
-            out += 2 + (N - 1);
-            copy_fixed<2>(out, ": ");
-            return excerpt.quote(out + 2);
-        });
+    // For a read of not_a_number or out_of_range.
+    void operator()(const NumberRead& read, const Excerpt& excerpt) {
+        const std::string_view problem =
+            read.kind == NumberRead::Kind::out_of_range ? out_of_range_ : not_a_number_;
+        char* const what = text_.get();
+        char* const why = format_count(what + prefix_, read.line);
+        std::memcpy(why, problem.data(), problem.size());
+        copy_fixed<2>(why + problem.size(), ": ");
+        char* const end = excerpt.quote(why + problem.size() + 2);
+        diag_.warning({what, static_cast<std::size_t>(why - what)}, {why, static_cast<std::size_t>(end - why)});
     }
 
 private:
+    static constexpr std::string_view line_ = " line ";
+    static constexpr std::string_view not_a_number_ = "not a whole number";
+    static constexpr std::string_view out_of_range_ = "out of range";
+    static constexpr std::size_t most_problem = std::max(not_a_number_.size(), out_of_range_.size());
+
     Diagnostics& diag_;
-    std::string what_;
+    std::size_t prefix_;
+    std::unique_ptr<char[]> text_;
 };
 
 }  // namespace
@@ -54,26 +62,17 @@ void report(NumberFile& file, TextOutput& output, Diagnostics& diag, std::string
         case NumberRead::Kind::end:
             return;
         case NumberRead::Kind::number: {
-            // Straight into the output's buffer where it has the room; the
-            // line's only line feed is its last character.
             char line[max_report_line];
-            char* const room = output.line_room(max_report_line);
-            char* const start = room != nullptr ? room : line;
-            const char* const end = format_report_line(start, read.value) - 1;
-            if (room != nullptr) {
-                output.end_line_in_place(end);
-            } else {
-                output.write_line({line, static_cast<std::size_t>(end - line)});
-            }
+            // The line's only line feed is its last character.
+            const char* const end = format_report_line(line, read.value) - 1;
+            output.write_line({line, static_cast<std::size_t>(end - line)});
             output.flush();
             diag.report_failure(output, name_of(StandardStream::output));
             break;
         }
         case NumberRead::Kind::not_a_number:
-            warn(read, "not a whole number", reader.excerpt());
-            break;
         case NumberRead::Kind::out_of_range:
-            warn(read, "out of range", reader.excerpt());
+            warn(read, reader.excerpt());
             break;
         }
     }

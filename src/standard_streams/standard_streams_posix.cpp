@@ -21,14 +21,13 @@ bool would_block(const IoResult& result) {
     return result.failed && (result.error.code == EAGAIN || result.error.code == EWOULDBLOCK);
 }
 
-// Makes `call` (one read or write of `fd`) again while it would block,
-// waiting with poll(2) for `events` in between; `first` is what the first
-// call came to. Readiness, a hang-up or an error: each makes the next call
-// say so. Out of line: the call that did not block, nearly every one, costs
-// no more than the call itself (figures in bench/README.md).
+// Makes `call` (one read or write of `fd`) until it would not block,
+// waiting with poll(2) for `events` in between. Readiness, a hang-up or an
+// error: each makes the next call say so.
 template <typename Call>
-[[gnu::noinline]] IoResult waiting_out_blocks(IoResult first, int fd, short events, Call call) {
-    for (IoResult result = first;; result = call()) {
+IoResult waiting_out_blocks(int fd, short events, Call call) {
+    for (;;) {
+        const IoResult result = call();
         if (!would_block(result)) {
             return result;
         }
@@ -43,9 +42,7 @@ class DescriptorSource final : public ByteSource {
 public:
     explicit DescriptorSource(int fd) : fd_(fd) {}
     IoResult read(unsigned char* data, std::size_t size) override {
-        const auto call = [&] { return posix::read_fd(fd_, data, size); };
-        const IoResult result = call();
-        return would_block(result) ? waiting_out_blocks(result, fd_, POLLIN, call) : result;
+        return waiting_out_blocks(fd_, POLLIN, [&] { return posix::read_fd(fd_, data, size); });
     }
 
 private:
@@ -56,9 +53,7 @@ class DescriptorSink final : public ByteSink {
 public:
     explicit DescriptorSink(int fd) : fd_(fd) {}
     IoResult write(const unsigned char* data, std::size_t size) override {
-        const auto call = [&] { return posix::write_fd(fd_, data, size); };
-        const IoResult result = call();
-        return would_block(result) ? waiting_out_blocks(result, fd_, POLLOUT, call) : result;
+        return waiting_out_blocks(fd_, POLLOUT, [&] { return posix::write_fd(fd_, data, size); });
     }
 
 private:

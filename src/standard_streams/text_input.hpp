@@ -33,9 +33,7 @@ public:
     void consume(std::size_t count) { pos_ += count; }
 
     bool eof() const { return eof_; }
-    bool fail() const { return fail_; }
     void set_eof() { eof_ = true; }
-    void set_fail() { fail_ = true; }
     // Whether the input ended by a failed read, not by its end.
     bool read_failed() const { return read_failed_; }
     // The read failure that ended the input, handed out once.
@@ -52,7 +50,6 @@ private:
     bool ended_ = false;  // the translation has met the end of input
     bool read_failed_ = false;
     bool eof_ = false;
-    bool fail_ = false;
     FirstError<OsError> error_;
 };
 

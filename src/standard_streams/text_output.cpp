@@ -43,14 +43,15 @@ void TextOutput::write(std::string_view text) {
 }
 
 void TextOutput::write_line(std::string_view text) {
-    char* const room = line_room(text.size());
-    if (room == nullptr) {
+    if (failed_ || len_ + text.size() + 2 > capacity) {
         write(text);
         write("\n");
         return;
     }
-    std::memcpy(room, text.data(), text.size());
-    end_line_in_place(room + text.size());
+    std::memcpy(pending_ + len_, text.data(), text.size());
+    len_ += text.size();
+    pending_[len_++] = 0x0D;
+    pending_[len_++] = 0x0A;
 }
 
 void TextOutput::flush() {

@@ -25,21 +25,6 @@ public:
     // "\n") does, without the search for line feeds (a report line is one
     // such call; figures in bench/README.md).
     void write_line(std::string_view text);
-    // The same for a line the caller lays out straight into the buffer:
-    // line_room(most) is where its text goes, with room for `most` bytes,
-    // or null when the stream has failed or the buffer lacks that room (then
-    // write_line is the way); end_line_in_place(end) ends the text, which
-    // holds no line feed, at `end`. The copy of each report line into the
-    // buffer was a library call, a good part of a report line's cost
-    // (figures in bench/README.md).
-    char* line_room(std::size_t most) {
-        return !failed_ && len_ + most + 2 <= capacity ? reinterpret_cast<char*>(pending_ + len_) : nullptr;
-    }
-    void end_line_in_place(const char* end) {
-        len_ = static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(end) - pending_);
-        pending_[len_++] = 0x0D;
-        pending_[len_++] = 0x0A;
-    }
     void flush();
 
     bool failed() const { return failed_; }

@@ -24,7 +24,8 @@ namespace {
 std::string problem(char mark, const NumberRead& read, const Excerpt& excerpt) {
     std::string text(1, mark);
     text += std::to_string(read.line);
-    text += excerpt.quoted();
+    char quoted[Excerpt::max_quoted];
+    text.append(quoted, excerpt.quote(quoted));
     return text;
 }
 

@@ -3,7 +3,6 @@
 // LF; a failed write fails the stream once and for all).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "standard_streams/text_input.hpp"
@@ -173,24 +172,6 @@ TEST(TextOutput, WriteLineIsWriteWithALineFeed) {
             plain_out.flush();
             EXPECT_EQ(line_sink.bytes, plain_sink.bytes) << before << " then " << length;
             EXPECT_EQ(line_sink.writes, plain_sink.writes) << before << " then " << length;
-
-            // Laid out in place, in room of 32 bytes that the layout fills
-            // past the text's end, where there is that room: the same again.
-            if (length <= 32) {
-                StringSink place_sink;
-                TextOutput place_out(place_sink);
-                place_out.write(std::string(before, 'a'));
-                if (char* const at = place_out.line_room(32)) {
-                    std::fill_n(at, 32, '#');
-                    place_out.end_line_in_place(std::copy(text.begin(), text.end(), at));
-                } else {
-                    EXPECT_GT(before + 32 + 2, TextOutput::capacity) << "room refused with room left";
-                    place_out.write_line(text);
-                }
-                place_out.flush();
-                EXPECT_EQ(place_sink.bytes, plain_sink.bytes) << "in place: " << before << " then " << length;
-                EXPECT_EQ(place_sink.writes, plain_sink.writes) << "in place: " << before << " then " << length;
-            }
         }
     }
 }
