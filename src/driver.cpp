@@ -23,11 +23,11 @@
 #include <string_view>
 #include <utility>
 
-#include "capture.hpp"
+#include "capture/capture.hpp"
 #include "standard_streams/text_input.hpp"
 #include "standard_streams/text_output.hpp"
 #include "diagnostics.hpp"
-#include "entry_buffer.hpp"
+#include "capture/entry_buffer.hpp"
 #include "number_file/number_file.hpp"
 #include "report/report.hpp"
 

@@ -17,13 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "capture.hpp"
+#include "capture/capture.hpp"
 #include "standard_streams/text_input.hpp"
 #include "diagnostics.hpp"
 #include "standard_streams/text_output.hpp"
 #include "number_file/number_file.hpp"
 #include "report/number_reader.hpp"
 #include "report/percent.hpp"
+#include "report/report_line.hpp"
 #include "report/report.hpp"
 
 namespace velmor {

@@ -1,7 +1,7 @@
-// Whether anyone can press a key at a Windows console, decided from what
-// the system says of the console's window. Pure and portable, so that its
-// table runs on every platform; the Win32 half of the key wait asks the
-// system and then asks here.
+// Windows: whether anyone can press a key at a Windows console, decided from
+// what the system says of the console's window. Pure and portable, so that its
+// table runs on every platform; the Win32 half of the key wait asks the system
+// and then asks here.
 //
 // A console's keys come from its window, or from the terminal of a pseudo
 // console. Nobody can type at a console without a window (CREATE_NO_WINDOW),

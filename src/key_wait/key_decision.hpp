@@ -1,6 +1,6 @@
-// Which key presses end the wait for a key at the end of a run, on a
-// console that reports keys as virtual-key codes with the character they
-// give (the Windows console). Pure and portable, so that its whole table is
+// Windows: which key presses end the wait for a key at the end of a run,
+// on a console that reports keys as virtual-key codes with the character
+// they give (the Windows console). Pure and portable, so that its whole table is
 // tested on every platform; the platform layer only reads the events and
 // asks here.
 #pragma once

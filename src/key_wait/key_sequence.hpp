@@ -1,5 +1,5 @@
-// Where the one key that ends the wait ends, on a terminal that sends each
-// key as bytes (POSIX terminals). Pure and portable, so that every family of
+// POSIX: where the one key that ends the wait ends, on a terminal that
+// sends each key as bytes (POSIX terminals). Pure and portable, so that every family of
 // key is tested as a table; the platform layer only reads bytes one at a
 // time and asks here after each, so that it never reads past the key and
 // every byte typed after it stays for the next program.

@@ -1,9 +1,9 @@
-// Whether two open files are one, from what Windows tells of each: the
-// volume with the 128-bit file id (FileIdInfo, Windows 8 and later), the
-// volume with the older 64-bit file index, and the final path
+// Windows: whether two open files are one, from what Windows tells of each: the
+// volume with the 128-bit file id (FileIdInfo, Windows 8 and later), the volume
+// with the older 64-bit file index, and the final path
 // (GetFinalPathNameByHandleW). Pure and portable, so that its table runs on
-// every platform; the Win32 half of the number file asks the system and
-// then asks here.
+// every platform; the Win32 half of the number file asks the system and then
+// asks here.
 #pragma once
 
 #include <array>

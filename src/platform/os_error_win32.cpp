@@ -13,7 +13,7 @@
 
 #include "platform/os_error.hpp"
 #include "platform/win32_support.hpp"
-#include "reason_text.hpp"
+#include "platform/reason_text.hpp"
 
 namespace velmor {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "code_page.hpp"
+#include "platform/code_page.hpp"
 
 namespace velmor::win32 {
 

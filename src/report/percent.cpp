@@ -1,4 +1,4 @@
-// Twenty-percent value and the report line text.
+// Twenty-percent value and its text.
 //
 // Dividing in double precision and then rounding to float gives the
 // correctly rounded n / 5 for every 32-bit n: the quotient is exact in double
@@ -134,29 +134,6 @@ char* format_real(char* out, float value) {
     // one-entry run (perf stat, bench/run's startup workload).
     const int length = std::snprintf(out, 16, "%.6g", static_cast<double>(value));
     return out + (length > 0 ? length : 0);
-}
-
-namespace {
-
-// The integer text, as its sign and the text of its magnitude.
-char* format_integer(char* out, std::int32_t n) {
-    std::uint32_t u = static_cast<std::uint32_t>(n);
-    if (n < 0) {
-        *out++ = '-';
-        u = 0U - u;
-    }
-    return format_decimal(out, u);
-}
-
-}  // namespace
-
-char* format_report_line(char* out, std::int32_t n) {
-    char* p = format_integer(out, n);
-    *p++ = ' ';
-    *p++ = ' ';
-    p = format_real(p, twenty_percent(n));
-    *p++ = '\n';
-    return p;
 }
 
 }  // namespace velmor

@@ -9,6 +9,7 @@
 #include "report/decimal.hpp"
 #include "report/number_reader.hpp"
 #include "report/percent.hpp"
+#include "report/report_line.hpp"
 
 namespace velmor {
 

@@ -1,8 +1,8 @@
-// Console input as the Windows console hands it over: UTF-16 units, read
-// in pieces of a bounded size. A character outside the Basic Multilingual
-// Plane is two units (a surrogate pair), and a piece may end between them;
-// the pair must be converted whole, so its first half waits for the next
-// piece. Pure and portable, so that its table runs on every platform.
+// Windows: console input as the Windows console hands it over: UTF-16 units,
+// read in pieces of a bounded size. A character outside the Basic Multilingual
+// Plane is two units (a surrogate pair), and a piece may end between them; the
+// pair must be converted whole, so its first half waits for the next piece.
+// Pure and portable, so that its table runs on every platform.
 #pragma once
 
 #include <cstddef>

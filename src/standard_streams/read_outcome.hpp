@@ -1,5 +1,5 @@
-// What one read of standard input came to, decided from what the operating
-// system said about the call. Pure and portable, so that every platform's
+// Windows: what one read of standard input came to, decided from what the
+// operating system said about the call (the Win32 standard streams). Pure and portable, so that every platform's
 // table of cases runs everywhere; the platform layer only puts its own
 // error codes into the portable kinds below and acts on the outcome.
 #pragma once

@@ -2,7 +2,7 @@
 // translation (CR dropped, 0x1A ends input) and the splitting into entries,
 // as one table of inputs and the file bytes they leave, delivered whole and
 // in pieces of every small size.
-#include "capture.hpp"
+#include "capture/capture.hpp"
 
 #include <gtest/gtest.h>
 

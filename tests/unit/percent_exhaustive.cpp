@@ -25,6 +25,7 @@
 #include "report/decimal.hpp"
 #include "report/eight_digits.hpp"
 #include "report/percent.hpp"
+#include "report/report_line.hpp"
 
 namespace {
 

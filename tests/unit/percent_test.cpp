@@ -3,6 +3,7 @@
 // "%.6g" on random inputs and on six-digit rounding boundaries; the decimal
 // text of counts at every length's edges.
 #include "report/percent.hpp"
+#include "report/report_line.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Entry extraction and the capture loop; see capture.hpp.
-#include "capture.hpp"
+#include "capture/capture.hpp"
 
 #include <algorithm>
 #include <span>

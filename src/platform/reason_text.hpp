@@ -1,5 +1,5 @@
-// The portable part of turning a system message into a reason text: the
-// shape that every message of the program uses (one line, no line end, no
+// Windows: the portable part of turning a system message into a reason text:
+// the shape that every message of the program uses (one line, no line end, no
 // full stop), worked on UTF-16 text as Windows gives it, before the platform
 // converts it for where it is shown. Pure, so its table runs everywhere.
 #pragma once

@@ -1,10 +1,10 @@
-// How Windows text in UTF-16 is put into a code page so that no character
-// becomes another one that only looks like it. Without a flag,
-// WideCharToMultiByte falls back on the system's "best fit": at 1252, 850
-// or 437 a fullwidth digit becomes the digit, a superscript five a 5 and
-// infinity an 8, so a typed "１２" would be stored, and reported, as 12.
-// Which way a page takes is decided here, without a system call, so that
-// its table runs on every platform.
+// Windows: how Windows text in UTF-16 is put into a code page so that no
+// character becomes another one that only looks like it. Without a flag,
+// WideCharToMultiByte falls back on the system's "best fit": at 1252, 850 or
+// 437 a fullwidth digit becomes the digit, a superscript five a 5 and infinity
+// an 8, so a typed "１２" would be stored, and reported, as 12. Which way a page
+// takes is decided here, without a system call, so that its table runs on every
+// platform.
 #pragma once
 
 namespace velmor {

@@ -1,5 +1,5 @@
 // The growth of the entry being captured; see entry_buffer.hpp.
-#include "entry_buffer.hpp"
+#include "capture/entry_buffer.hpp"
 
 #include <cstdlib>
 #include <cstring>

@@ -8,7 +8,7 @@
 
 #include "standard_streams/text_input.hpp"
 #include "diagnostics.hpp"
-#include "entry_buffer.hpp"
+#include "capture/entry_buffer.hpp"
 #include "number_file/number_file.hpp"
 
 namespace velmor {
