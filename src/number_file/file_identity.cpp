@@ -18,10 +18,12 @@ bool ids_decide(const FileIdentity& one, const FileIdentity& other) {
 }
 
 bool same_file(const FileIdentity& one, const FileIdentity& other) {
-    if (known(one.by_id) && known(other.by_id)) {
+    // The optionals are tested in the condition itself, where the checks
+    // for an unchecked access see them, and then for a zero id.
+    if (one.by_id && other.by_id && known(one.by_id) && known(other.by_id)) {
         return *one.by_id == *other.by_id;
     }
-    if (known(one.by_index) && known(other.by_index)) {
+    if (one.by_index && other.by_index && known(one.by_index) && known(other.by_index)) {
         return *one.by_index == *other.by_index;
     }
     // Normalized paths, of the same form, come out in the file system's own
