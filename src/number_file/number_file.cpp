@@ -98,16 +98,16 @@ void NumberFile::close_handle_quietly() {
     end_guard();
     if (mode_ != Mode::closed) {
         if (auto error = file_->close()) {
-            remember(Step::close, *error);
+            remember("close", *error);
         }
         mode_ = Mode::closed;
     }
     in_pos_ = in_end_ = 0;
 }
 
-void NumberFile::remember(Step step, OsError why, std::optional<OsError> cut_back) {
+void NumberFile::remember(std::string_view step, OsError why, std::optional<OsError> cut_back) {
     os_failed_ = true;
-    error_.keep(Failure{step, why, cut_back});
+    error_.keep(StreamFailure{step, why, cut_back});
 }
 
 FileChange NumberFile::check_unchanged() {
@@ -136,7 +136,7 @@ void NumberFile::open_unemptied(const char* name) {
     if (auto error = file_->open(name)) {
         in_use_ = error->in_use;
         if (!in_use_) {
-            remember(Step::open, error->why);
+            remember("open", error->why);
         }
         fail_ = true;
         return;
@@ -155,7 +155,7 @@ void NumberFile::empty() {
         return;
     }
     if (auto error = file_->empty()) {
-        remember(Step::empty, *error);
+        remember("empty", *error);
         close_handle_quietly();
         fail_ = true;
         return;
@@ -211,7 +211,7 @@ void NumberFile::fail_write_out(OsError why) {
         cut_back = file_->cut_back(whole);
         written_ = whole;
     }
-    remember(Step::write, why, cut_back);
+    remember("write", why, cut_back);
     out_len_ = out_chars_ = 0;
     mode_ = Mode::error;
 }
@@ -316,7 +316,7 @@ void NumberFile::rewind() {
     // A failed seek is kept for the driver to report: otherwise an empty
     // report would pass for the report of an empty file.
     if (auto error = file_->seek_to_start()) {
-        remember(Step::rewind, *error);
+        remember("rewind", *error);
         return;
     }
     in_pos_ = in_end_ = 0;
@@ -357,7 +357,7 @@ bool NumberFile::refill() {
         }
         const IoResult result = file_->read(in_.get(), ask);
         if (result.failed) {
-            remember(Step::read_back, result.error);
+            remember("read back", result.error);
             return false;
         }
         const std::size_t n = std::min(result.count, ask);
@@ -413,7 +413,7 @@ void NumberFile::close() {
     end_guard();
     if (was_open) {
         if (auto error = file_->close()) {
-            remember(Step::close, *error);
+            remember("close", *error);
             failed = true;
         }
     }

@@ -124,16 +124,6 @@ public:
 
     static constexpr std::size_t default_buffer_size = 4096;
 
-    // The step of the stream that met an operating-system failure.
-    enum class Step { open, empty, write, read_back, rewind, close };
-    struct Failure {
-        Step step;
-        OsError why;
-        // After a failed write that left part of a line in the file: why
-        // cutting the file back to its last whole line failed too, if it did.
-        std::optional<OsError> cut_back;
-    };
-
     // Create: a closed stream with no flags and no buffers. `buffer_size`
     // is how many characters each of the two buffers holds (a parameter only
     // for tests); the output buffer keeps its characters as they are stored,
@@ -157,7 +147,7 @@ public:
     bool in_use() const { return in_use_; }
     // What another program did to the file since it was emptied, as one
     // look tells.
-    FileChange check_unchanged();
+    [[nodiscard]] FileChange check_unchanged();
     // Whether the read-back met the end of the file before the bytes this
     // stream stored there ended.
     bool ended_early() const { return ended_early_; }
@@ -208,8 +198,9 @@ public:
 
     // The first operating-system failure of the stream's life, handed out
     // once; later failures are consequences of the first and are not
-    // repeated.
-    std::optional<Failure> take_error() { return error_.hand_out(); }
+    // repeated. Its step is one of "open", "empty", "write", "read back",
+    // "rewind" and "close".
+    [[nodiscard]] std::optional<StreamFailure> take_error() { return error_.hand_out(); }
 
 private:
     void obtain_buffers();
@@ -232,7 +223,7 @@ private:
     bool refill();
     std::size_t bytes_to_read(std::size_t wanted) const;
     std::size_t translate_piece(std::size_t n, bool& stopped);
-    void remember(Step step, OsError why, std::optional<OsError> cut_back = std::nullopt);
+    void remember(std::string_view step, OsError why, std::optional<OsError> cut_back = std::nullopt);
     void close_handle_quietly();
 
     std::unique_ptr<OsFile> file_;
@@ -265,7 +256,7 @@ private:
     // says nothing more.
     bool os_failed_ = false;
 
-    FirstError<Failure> error_;
+    FirstError<StreamFailure> error_;
 };
 
 }  // namespace velmor

@@ -190,7 +190,7 @@ TEST(NumberFileWrite, WriteOfNothingFailsTheStreamAndKeepsOnlyTheEarlierLines) {
     EXPECT_FALSE(f.file.fail());
     const auto error = f.file.take_error();
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->step, NumberFile::Step::write);
+    EXPECT_EQ(error->step, "write");
     EXPECT_EQ(error->why.code, 0);
     EXPECT_FALSE(error->cut_back.has_value());
     EXPECT_FALSE(f.file.take_error().has_value()) << "handed out once";
@@ -247,7 +247,7 @@ TEST(NumberFileWrite, FailedWriteLeavesOnlyTheWholeLinesBeforeIt) {
         EXPECT_EQ(f.state->cuts, c.cuts) << name;
         const auto error = f.file.take_error();
         ASSERT_TRUE(error.has_value()) << name;
-        EXPECT_EQ(error->step, NumberFile::Step::write) << name;
+        EXPECT_EQ(error->step, "write") << name;
         EXPECT_EQ(error->why.code, ENOSPC) << name;
         EXPECT_FALSE(error->cut_back.has_value()) << name;
     }
@@ -265,7 +265,7 @@ TEST(NumberFileWrite, FailedCutBackIsPartOfTheFailure) {
     EXPECT_EQ(f.state->cuts, (std::vector<std::uint64_t>{0}));
     const auto error = f.file.take_error();
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->step, NumberFile::Step::write);
+    EXPECT_EQ(error->step, "write");
     EXPECT_EQ(error->why.code, ENOSPC);
     ASSERT_TRUE(error->cut_back.has_value());
     EXPECT_EQ(error->cut_back->code, EIO);
@@ -353,7 +353,7 @@ TEST(NumberFileFlags, EveryOperationOnAStreamWhoseOpenFailed) {
     EXPECT_TRUE(f.file.fail());
     EXPECT_EQ(f.file.mode(), NumberFile::Mode::closed);
     const auto error = f.file.take_error();
-    EXPECT_EQ(error->step, NumberFile::Step::open);
+    EXPECT_EQ(error->step, "open");
     EXPECT_EQ(error->why.code, EISDIR);
 
     f.file.store_entry_text("1");
@@ -422,7 +422,7 @@ TEST(NumberFileOpen, FailedEmptyingClosesTheFileAndFailsTheStream) {
     EXPECT_EQ(f.file.mode(), NumberFile::Mode::closed);
     EXPECT_FALSE(f.state->open);
     const auto error = f.file.take_error();
-    EXPECT_EQ(error->step, NumberFile::Step::empty);
+    EXPECT_EQ(error->step, "empty");
     EXPECT_EQ(error->why.code, EINVAL);
     f.store("1");
     EXPECT_EQ(f.state->write_calls, 0);
@@ -517,7 +517,7 @@ TEST(NumberFileFlags, CloseFailureSetsTheFailureFlagAndClosesAllTheSame) {
     EXPECT_TRUE(f.file.fail());
     EXPECT_EQ(f.file.mode(), NumberFile::Mode::closed);
     const auto error = f.file.take_error();
-    EXPECT_EQ(error->step, NumberFile::Step::close);
+    EXPECT_EQ(error->step, "close");
     EXPECT_EQ(error->why.code, EIO);
 }
 
@@ -530,7 +530,7 @@ TEST(NumberFileFlags, FailedSeekLeavesAStreamThatReportsEndOfData) {
     EXPECT_FALSE(f.file.any_flag());
     EXPECT_TRUE(f.file.available().empty());
     const auto error = f.file.take_error();
-    EXPECT_EQ(error->step, NumberFile::Step::rewind);
+    EXPECT_EQ(error->step, "rewind");
     EXPECT_EQ(error->why.code, ESPIPE);
 }
 
@@ -698,7 +698,7 @@ TEST(NumberFileRead, ReadErrorIsEndOfDataAndIsKeptForTheDriver) {
     f.state->read_error = OsError{EIO};
     EXPECT_TRUE(f.file.available().empty());
     const auto error = f.file.take_error();
-    EXPECT_EQ(error->step, NumberFile::Step::read_back);
+    EXPECT_EQ(error->step, "read back");
     EXPECT_EQ(error->why.code, EIO);
 }
 
