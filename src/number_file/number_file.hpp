@@ -1,5 +1,5 @@
 // The number file stream: the one read-write text stream on the number file.
-// Writing turns each line feed into CR LF and hands a whole line to the
+// Writing stores each line with CR LF and hands a whole line to the
 // operating system at its end; reading turns CR LF back into a line feed and
 // stops at a 0x1A byte. The file only ever holds whole lines: when a write
 // fails after part of a line reached the file, the file is cut back to the
@@ -7,9 +7,9 @@
 // flags and keep the first operating-system error, with the step that met
 // it, for the driver to report.
 //
-// What each operation does in each mode. "Flagged" is any of the three
-// flags set; flags are never cleared, and only store_entry_text, end_line and
-// rewind look at them. A failing OsFile call is kept for take_error() under
+// What each operation does in each mode. "Flagged" is either of the two
+// flags set (fail, or eof from the number reader); flags are never cleared,
+// and only store_line, rewind and the number reader look at them. A failing OsFile call is kept for take_error() under
 // the step in brackets; only the first failure of the stream's life is kept.
 //
 //   operation        mode     next     flag  what reaches the OS
@@ -23,23 +23,17 @@
 //   empty            Idle     Idle     -     empty [empty];
 //                                            failed: close, Closed, fail
 //                    others   same     fail  nothing
-//   open             Closed: open_unemptied, then empty if that succeeded;
-//                    others   same     fail  nothing
-//   store_entry_text flagged  same     fail  nothing
+//   store_line       flagged  same     fail  nothing
 //                    Idle     Writing  -     (obtains the buffers) as Writing
 //                    Writing  Writing  -     a write-out each time the
-//                                            buffer fills
+//                                            buffer fills in the line, then
+//                                            one of all pending, the line
+//                                            end included
 //                    others   same     fail  nothing
-//   store_line       as store_entry_text, then end_line
-//   end_line         flagged  same     bad   nothing
-//                    Idle     Writing  -     (obtains the buffers) as Writing
-//                    Writing  Writing  -     a write-out of all pending, the
-//                                            line end included
-//                    others   same     bad   nothing
 //   rewind           flagged  same     fail  nothing
 //                    Closed   Closed   -     nothing
 //                    Writing  Idle     -     a write-out of what is pending
-//                                            (after end_line: nothing), then
+//                                            (after store_line: nothing), then
 //                                            seek_to_start [rewind]
 //                    Idle,    Idle     -     seek_to_start [rewind]
 //                    Reading,
@@ -72,8 +66,8 @@
 //                                            middle of it) is preceded by
 //                                            guard(the end of the last whole
 //                                            line), unless guarded already,
-//                                            and end_line's write-out of the
-//                                            line end followed by
+//                                            and the write-out of the line
+//                                            end followed by
 //                                            guard(nullptr)
 //                    others   same     -     nothing
 //   end_guard        any      same     -     guard(nullptr) if guarded;
@@ -81,13 +75,12 @@
 //   set_eof,         any      same     that  nothing (the number reader's)
 //   set_fail
 //
-// A write-out translates LF to CR LF and offers the bytes until all are
-// taken [write]. When a call fails or takes nothing, the part of a line that
+// A write-out offers the bytes until all are taken [write]. When a call fails or takes nothing, the part of a line that
 // already reached the file is cut off again (cut_back to the end of the last
 // whole line; a failure of the cut is kept with the write's), what was
 // pending is dropped and the stream goes to Error. The write-out sets no
-// flag itself: store_entry_text and close then set fail, end_line bad, and a
-// rewind none (it stops in Error, without the seek).
+// flag itself: store_line and close then set fail, and a rewind none (it
+// stops in Error, without the seek).
 //
 // The file's size: a stream that emptied the file knows it, the bytes it has
 // handed to the file since (less a part line cut off again). The read-back
@@ -120,14 +113,11 @@ namespace velmor {
 
 class NumberFile {
 public:
-    enum class Mode { closed, idle, writing, reading, error };
-
     static constexpr std::size_t default_buffer_size = 4096;
 
     // Create: a closed stream with no flags and no buffers. `buffer_size`
-    // is how many characters each of the two buffers holds (a parameter only
-    // for tests); the output buffer keeps its characters as they are stored,
-    // so it takes up to twice as many bytes.
+    // is how many bytes each of the two buffers holds (a parameter only for
+    // tests), the output buffer's line end aside.
     explicit NumberFile(std::unique_ptr<OsFile> file,
                         std::size_t buffer_size = default_buffer_size);
     NumberFile(const NumberFile&) = delete;
@@ -135,11 +125,10 @@ public:
     // Destroy: writes out and closes a stream still open, setting no flag.
     ~NumberFile();
 
-    // Open: creates or empties the file. The two steps one by one, for a
-    // caller that looks at the file in between: open_unemptied() opens it
-    // with its content untouched (Idle); empty() must then come before any
-    // output, and on failure closes the file again.
-    void open(const char* name);
+    // Open: creates or empties the file, in two steps for a caller that
+    // looks at the file in between: open_unemptied() opens it with its
+    // content untouched (Idle); empty() must then come before any output,
+    // and on failure closes the file again.
     void open_unemptied(const char* name);
     void empty();
     // Whether the last open found the file held by another run. Not an
@@ -163,11 +152,8 @@ public:
     // Closing ends the guard too.
     void guard_lines();
     void end_guard();
-    void store_entry_text(std::string_view text);
-    void end_line();
-    // store_entry_text(text) then end_line(), for a text that holds no line
-    // feed: the same bytes, calls, flags and failures, with one copy and no
-    // translation when the line fits the buffer.
+    // Stores `text`, which holds no line feed, and a line end: the capture's
+    // one call per entry.
     void store_line(std::string_view text);
     void rewind();
     void close();
@@ -184,17 +170,11 @@ public:
     }
     void consume(std::size_t count) { in_pos_ += count; }
 
-    bool any_flag() const { return eof_ || fail_ || bad_; }
+    bool any_flag() const { return eof_ || fail_; }
     // The number reader's: the end of data sets eof (and fail when no number
     // was found there), a read from a flagged stream fail.
     void set_eof() { eof_ = true; }
     void set_fail() { fail_ = true; }
-    // The single flags and the mode, read only by the tests: the program
-    // itself asks any_flag() and take_error().
-    bool eof() const { return eof_; }
-    bool fail() const { return fail_; }
-    bool bad() const { return bad_; }
-    Mode mode() const { return mode_; }
 
     // The first operating-system failure of the stream's life, handed out
     // once; later failures are consequences of the first and are not
@@ -203,14 +183,17 @@ public:
     [[nodiscard]] std::optional<StreamFailure> take_error() { return error_.hand_out(); }
 
 private:
+    enum class Mode { closed, idle, writing, reading, error };
+
     void obtain_buffers();
-    // The start that store_entry_text and end_line share: false when output
-    // is refused (a flag set, or a mode other than Idle and Writing), each
-    // then setting its own flag; otherwise the stream is Writing.
+    // False when output is refused (a flag set, or a mode other than Idle
+    // and Writing); otherwise the stream is Writing.
     bool begin_output();
-    // store_entry_text, for a text with or without line feeds.
-    void store_text(std::string_view text, bool line_feeds);
-    bool append(const unsigned char* data, std::size_t size, bool line_feeds);
+    // store_line's path for a line that fills the buffer on its way: its
+    // text, then its line end.
+    void store_text(std::string_view text);
+    void end_line();
+    bool append(const unsigned char* data, std::size_t size);
     // end_line's part after begin_output.
     void place_line_end();
     // The OsFile's guard around a line that leaves in pieces, when the
@@ -231,13 +214,11 @@ private:
     Mode mode_ = Mode::closed;
     bool eof_ = false;
     bool fail_ = false;
-    bool bad_ = false;
     bool in_use_ = false;
 
     std::unique_ptr<unsigned char[]> out_;
     std::unique_ptr<unsigned char[]> in_;
-    std::size_t out_len_ = 0;    // bytes in out_, as they go to the file
-    std::size_t out_chars_ = 0;  // characters they were offered as
+    std::size_t out_len_ = 0;  // bytes in out_, as they go to the file
     std::size_t in_pos_ = 0;
     std::size_t in_end_ = 0;
     // Bytes handed to the file since it was emptied, and how many of them

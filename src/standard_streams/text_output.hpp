@@ -27,7 +27,6 @@ public:
     void write_line(std::string_view text);
     void flush();
 
-    bool failed() const { return failed_; }
     // The failure that made the stream fail, handed out once.
     [[nodiscard]] std::optional<StreamFailure> take_error() {
         if (const auto why = error_.hand_out()) {

@@ -146,7 +146,6 @@ TEST(TextOutput, ShortWritesAreOfferedAgainAndASinkThatTakesNothingFails) {
         out.flush();
         EXPECT_EQ(sink.bytes, c.bytes) << c.max_take;
         EXPECT_EQ(sink.writes, c.writes) << c.max_take;
-        EXPECT_EQ(out.failed(), c.failed) << c.max_take;
         const auto error = out.take_error();
         EXPECT_EQ(error.has_value(), c.failed) << c.max_take;
         if (error) {
@@ -185,10 +184,9 @@ TEST(TextOutput, FailedWriteFailsTheStreamAndIsHandedOutOnce) {
     TextOutput out(sink);
     out.write("1\n");
     out.flush();
-    EXPECT_FALSE(out.failed());
+    EXPECT_FALSE(out.take_error().has_value());
     out.write("2\n");
     out.flush();
-    EXPECT_TRUE(out.failed());
     EXPECT_EQ(out.take_error()->why.code, EPIPE);
     EXPECT_FALSE(out.take_error().has_value());
     out.write("3\n");
