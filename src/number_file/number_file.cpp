@@ -23,12 +23,10 @@ constexpr unsigned char end_of_data_byte = 0x1A;
 NumberFile::NumberFile(std::unique_ptr<OsFile> file, std::size_t buffer_size)
     : file_(std::move(file)), buffer_size_(std::max<std::size_t>(buffer_size, 1)) {}
 
-NumberFile::~NumberFile() {
-    if (mode_ == Mode::writing) {
-        write_out();
-    }
-    close_handle_quietly();
-}
+// Nothing waits in the output buffer between two calls: store_line hands
+// every line to the file, or drops it with the failure. So neither the
+// close nor the rewind has anything left to write out.
+NumberFile::~NumberFile() { close_handle_quietly(); }
 
 void NumberFile::guard_lines() {
     if (mode_ == Mode::idle || mode_ == Mode::writing) {
@@ -249,9 +247,6 @@ void NumberFile::rewind() {
     if (mode_ == Mode::closed) {
         return;
     }
-    if (mode_ == Mode::writing && !write_out()) {
-        return;
-    }
     // A failed seek is kept for the driver to report: otherwise an empty
     // report would pass for the report of an empty file.
     if (auto error = file_->seek_to_start()) {
@@ -345,9 +340,6 @@ std::size_t NumberFile::translate_piece(std::size_t n, bool& stopped) {
 void NumberFile::close() {
     const bool was_open = mode_ != Mode::closed;
     bool failed = !was_open;
-    if (mode_ == Mode::writing && !write_out()) {
-        failed = true;
-    }
     in_pos_ = in_end_ = 0;
     end_guard();
     if (was_open) {

@@ -32,12 +32,7 @@
 //                    others   same     fail  nothing
 //   rewind           flagged  same     fail  nothing
 //                    Closed   Closed   -     nothing
-//                    Writing  Idle     -     a write-out of what is pending
-//                                            (after store_line: nothing), then
-//                                            seek_to_start [rewind]
-//                    Idle,    Idle     -     seek_to_start [rewind]
-//                    Reading,
-//                    Error
+//                    others   Idle     -     seek_to_start [rewind]
 //                    a failed seek leaves the mode as it was; no flag
 //   available with   Idle     Reading  -     (obtains the buffers) as Reading
 //   buffer used up   Reading  Reading  -     read of one buffer, at most
@@ -51,14 +46,9 @@
 //                                            failed: end of data
 //                    others   same     -     nothing: end of data
 //   consume          any      same     -     nothing
-//   close            Writing  Closed   -     a write-out of what is pending,
-//                                            then close [close]
-//                    Idle,    Closed   -     close [close]
-//                    Reading,
-//                    Error
-//                    Closed   Closed   fail  nothing
-//                    a failed write-out or close sets fail; the handle is
-//                    closed all the same
+//   close            Closed   Closed   fail  nothing
+//                    others   Closed   -     close [close]; failed: fail,
+//                                            the handle closed all the same
 //   destroy          as close, but setting no flag
 //   guard_lines      Idle,    same     -     nothing yet: from then on, a
 //                    Writing                 write-out that leaves part of a
@@ -75,12 +65,12 @@
 //   set_eof,         any      same     that  nothing (the number reader's)
 //   set_fail
 //
-// A write-out offers the bytes until all are taken [write]. When a call fails or takes nothing, the part of a line that
-// already reached the file is cut off again (cut_back to the end of the last
-// whole line; a failure of the cut is kept with the write's), what was
-// pending is dropped and the stream goes to Error. The write-out sets no
-// flag itself: store_line and close then set fail, and a rewind none (it
-// stops in Error, without the seek).
+// A write-out offers the bytes until all are taken [write]. When a call
+// fails or takes nothing, the part of a line that already reached the file
+// is cut off again (cut_back to the end of the last whole line; a failure of
+// the cut is kept with the write's), what was pending is dropped, the stream
+// goes to Error and store_line sets fail. Nothing is pending between two
+// calls, so only store_line writes out.
 //
 // The file's size: a stream that emptied the file knows it, the bytes it has
 // handed to the file since (less a part line cut off again). The read-back
