@@ -9,8 +9,9 @@
 //
 // What each operation does in each mode. "Flagged" is either of the two
 // flags set (fail, or eof from the number reader); flags are never cleared,
-// and only store_line, rewind and the number reader look at them. A failing OsFile call is kept for take_error() under
-// the step in brackets; only the first failure of the stream's life is kept.
+// and only store_line, rewind and the number reader look at them. A failing
+// OsFile call is kept for take_error() under the step in brackets; only the
+// first failure of the stream's life is kept.
 //
 //   operation        mode     next     flag  what reaches the OS
 //   ---------------  -------  -------  ----  ---------------------------------
@@ -112,7 +113,7 @@ public:
                         std::size_t buffer_size = default_buffer_size);
     NumberFile(const NumberFile&) = delete;
     NumberFile& operator=(const NumberFile&) = delete;
-    // Destroy: writes out and closes a stream still open, setting no flag.
+    // Destroy: closes a stream still open, setting no flag.
     ~NumberFile();
 
     // Open: creates or empties the file, in two steps for a caller that
