@@ -12,24 +12,6 @@ namespace velmor {
 
 namespace {
 
-std::string_view verb_of(NumberFile::Step step) {
-    switch (step) {
-    case NumberFile::Step::open:
-        return "open";
-    case NumberFile::Step::empty:
-        return "empty";
-    case NumberFile::Step::write:
-        return "write";
-    case NumberFile::Step::read_back:
-        return "read back";
-    case NumberFile::Step::rewind:
-        return "rewind";
-    case NumberFile::Step::close:
-        return "close";
-    }
-    return "use";
-}
-
 std::string cannot(std::string_view step, std::string_view what) {
     std::string text("cannot ");
     text += step;
@@ -37,10 +19,6 @@ std::string cannot(std::string_view step, std::string_view what) {
     text += what;
     return text;
 }
-
-}  // namespace
-
-namespace {
 
 constexpr std::string_view prefix = "velmor: ";
 
@@ -68,7 +46,7 @@ void Diagnostics::send(const char* body, char* body_end) {
     std::copy(line_end.begin(), line_end.end(), body_end);
     const auto size = static_cast<std::size_t>(body_end - body) + prefix.size() + line_end.size();
     // Nothing more can be done when standard error itself fails.
-    write_all(sink_, reinterpret_cast<const unsigned char*>(body - prefix.size()), size);
+    static_cast<void>(write_all(sink_, reinterpret_cast<const unsigned char*>(body - prefix.size()), size));
 }
 
 void Diagnostics::emit(std::string_view what, std::string_view why) {
@@ -84,12 +62,7 @@ void Diagnostics::emit(std::string_view what, std::string_view why) {
     send(body, p);
 }
 
-void Diagnostics::error(std::string_view step, std::string_view what, OsError why) {
-    failed_ = true;
-    emit(cannot(step, what), describe(why));
-}
-
-void Diagnostics::report_file_failure(const NumberFile::Failure& failure, std::string_view file_name) {
+void Diagnostics::report(const StreamFailure& failure, std::string_view name) {
     failed_ = true;
     std::string why = describe(failure.why);
     if (failure.cut_back) {
@@ -97,19 +70,7 @@ void Diagnostics::report_file_failure(const NumberFile::Failure& failure, std::s
         why += "; cannot cut it back to its last whole line: ";
         why += describe(*failure.cut_back);
     }
-    emit(cannot(verb_of(failure.step), file_name), why);
-}
-
-void Diagnostics::report_failure(TextOutput& output, std::string_view stream_name) {
-    if (const auto why = output.take_error()) {
-        error("write", stream_name, *why);
-    }
-}
-
-void Diagnostics::report_failure(TextInput& input, std::string_view stream_name) {
-    if (const auto why = input.take_error()) {
-        error("read", stream_name, *why);
-    }
+    emit(cannot(failure.step, name), why);
 }
 
 void Diagnostics::error(std::string_view what, std::string_view why) {

@@ -84,7 +84,7 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     // the emptying, with the file untouched (but for the message itself when
     // the user sent standard error there).
     file.open_unemptied(number_file_name);
-    diag.report_failure(file, number_file_name);
+    diag.report_failure(file.take_error(), number_file_name);
     // Another run is writing the file: emptying it would destroy that run's
     // entries, and its writes would land after a hole in ours. The holder
     // may as well be another program with a lock on it (flock(1), lockf):
@@ -97,18 +97,18 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     if (const auto stream = stream_that_is(file)) {
         diag.error(number_file_name, std::string(name_of(*stream)) + " is this file; it was left unchanged");
         file.close();
-        diag.report_failure(file, number_file_name);
+        diag.report_failure(file.take_error(), number_file_name);
         env.console.wait_for_key();
         return;
     }
     file.empty();
-    diag.report_failure(file, number_file_name);
+    diag.report_failure(file.take_error(), number_file_name);
 
     TextInput input(env.input);
     file.guard_lines();
     capture(input, file, entry, diag, number_file_name);
     file.end_guard();
-    diag.report_failure(input, name_of(StandardStream::input));
+    diag.report_failure(input.take_error(), name_of(StandardStream::input));
 
     // No report after a failed store (nor after a failed open or emptying,
     // which stored nothing): each of them sets a flag of the stream. Nor
@@ -121,10 +121,10 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     const bool every_entry_stored = !file.any_flag() && !changed;
     if (every_entry_stored) {
         file.rewind();
-        diag.report_failure(file, number_file_name);
+        diag.report_failure(file.take_error(), number_file_name);
 
         report(file, output, diag, number_file_name);
-        diag.report_failure(file, number_file_name);
+        diag.report_failure(file.take_error(), number_file_name);
         // A change during the report: the lines out came from this run's
         // bytes, but may not be all of them. Bytes added after this run's
         // own (velmor | tee -a velmor.txt) change none of them, and the
@@ -136,7 +136,7 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     }
 
     file.close();
-    diag.report_failure(file, number_file_name);
+    diag.report_failure(file.take_error(), number_file_name);
 
     env.console.wait_for_key();
 }
@@ -160,7 +160,7 @@ int answer(const std::string_view text, ByteSink& output, ByteSink& error) {
     TextOutput out(output);
     out.write(text);
     out.flush();
-    diag.report_failure(out, name_of(StandardStream::output));
+    diag.report_failure(out.take_error(), name_of(StandardStream::output));
     return diag.failed() ? exit_failure : exit_ok;
 }
 
@@ -169,7 +169,7 @@ int end_abnormally(ByteSink& error) {
     // and with memory gone even that may fail. The fixed text goes out as it
     // is, without allocating.
     static constexpr unsigned char message[] = "\r\nAbnormal program termination\r\n";
-    write_all(error, message, sizeof message - 1);
+    static_cast<void>(write_all(error, message, sizeof message - 1));
     return exit_abnormal;
 }
 

@@ -20,7 +20,7 @@ public:
     }
 
     // The kept failure the first time it is asked for, then nothing.
-    std::optional<Failure> hand_out() {
+    [[nodiscard]] std::optional<Failure> hand_out() {
         if (kept_ && !handed_out_) {
             handed_out_ = true;
             return kept_;

@@ -64,7 +64,7 @@ void capture(TextInput& input, NumberFile& file, EntryBuffer& entry, Diagnostics
         }
         // An entry never holds a line feed: it ends at the first whitespace.
         file.store_line(*text);
-        diag.report_failure(file, file_name);
+        diag.report_failure(file.take_error(), file_name);
     }
 }
 

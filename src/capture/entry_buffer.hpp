@@ -33,7 +33,6 @@ public:
         }
     }
     std::string_view view() const { return {data_, size_}; }
-    std::size_t size() const { return size_; }
 
 private:
     void grow(std::size_t count);

@@ -1,5 +1,5 @@
 // The number file stream's state machine: modes, flags, the write-out loop
-// with its CR LF translation, and the read-back translation that undoes it.
+// of CR LF lines, and the read-back translation that undoes the CR LF.
 // Every decision about the file's bytes is made here; the OsFile below only
 // moves them.
 #include "number_file/number_file.hpp"
@@ -18,51 +18,15 @@ constexpr unsigned char line_feed = 0x0A;
 constexpr unsigned char carriage_return = 0x0D;
 constexpr unsigned char end_of_data_byte = 0x1A;
 
-// Copies `size` characters to `out` as they are stored, each line feed as
-// CR LF, and returns the end of what it wrote (at most 2 * size bytes).
-// Whole runs between line feeds go at once: the translation byte by byte was
-// a good part of the write-out's cost per entry, and nearly all of it on a
-// long entry (callgrind, bench/micro WriteOut_Entry; figures in
-// bench/README.md).
-unsigned char* translate_out(unsigned char* out, const unsigned char* data, std::size_t size) {
-    const unsigned char* const end = data + size;
-    // A short entry, the usual one, costs less byte by byte than the two
-    // library calls.
-    if (size <= 8) {
-        for (; data < end; ++data) {
-            if (*data == line_feed) {
-                *out++ = carriage_return;
-            }
-            *out++ = *data;
-        }
-        return out;
-    }
-    while (data < end) {
-        const auto* lf = static_cast<const unsigned char*>(std::memchr(data, line_feed, static_cast<std::size_t>(end - data)));
-        const unsigned char* const run_end = lf != nullptr ? lf : end;
-        std::memcpy(out, data, static_cast<std::size_t>(run_end - data));
-        out += run_end - data;
-        data = run_end;
-        if (lf != nullptr) {
-            *out++ = carriage_return;
-            *out++ = line_feed;
-            ++data;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 NumberFile::NumberFile(std::unique_ptr<OsFile> file, std::size_t buffer_size)
     : file_(std::move(file)), buffer_size_(std::max<std::size_t>(buffer_size, 1)) {}
 
-NumberFile::~NumberFile() {
-    if (mode_ == Mode::writing) {
-        write_out();
-    }
-    close_handle_quietly();
-}
+// Nothing waits in the output buffer between two calls: store_line hands
+// every line to the file, or drops it with the failure. So neither the
+// close nor the rewind has anything left to write out.
+NumberFile::~NumberFile() { close_handle_quietly(); }
 
 void NumberFile::guard_lines() {
     if (mode_ == Mode::idle || mode_ == Mode::writing) {
@@ -98,16 +62,16 @@ void NumberFile::close_handle_quietly() {
     end_guard();
     if (mode_ != Mode::closed) {
         if (auto error = file_->close()) {
-            remember(Step::close, *error);
+            remember("close", *error);
         }
         mode_ = Mode::closed;
     }
     in_pos_ = in_end_ = 0;
 }
 
-void NumberFile::remember(Step step, OsError why, std::optional<OsError> cut_back) {
+void NumberFile::remember(std::string_view step, OsError why, std::optional<OsError> cut_back) {
     os_failed_ = true;
-    error_.keep(Failure{step, why, cut_back});
+    error_.keep(StreamFailure{step, why, cut_back});
 }
 
 FileChange NumberFile::check_unchanged() {
@@ -118,16 +82,6 @@ FileChange NumberFile::check_unchanged() {
 }
 
 
-void NumberFile::open(const char* name) {
-    // A stream already open fails the open and keeps its file untouched;
-    // emptying it would be the only thing this open ever did to it.
-    const bool was_closed = mode_ == Mode::closed;
-    open_unemptied(name);
-    if (was_closed && mode_ == Mode::idle) {
-        empty();
-    }
-}
-
 void NumberFile::open_unemptied(const char* name) {
     if (mode_ != Mode::closed) {
         fail_ = true;
@@ -136,13 +90,13 @@ void NumberFile::open_unemptied(const char* name) {
     if (auto error = file_->open(name)) {
         in_use_ = error->in_use;
         if (!in_use_) {
-            remember(Step::open, error->why);
+            remember("open", error->why);
         }
         fail_ = true;
         return;
     }
     mode_ = Mode::idle;
-    out_len_ = out_chars_ = 0;
+    out_len_ = 0;
     in_pos_ = in_end_ = 0;
     sized_ = false;
     read_ = 0;
@@ -155,7 +109,7 @@ void NumberFile::empty() {
         return;
     }
     if (auto error = file_->empty()) {
-        remember(Step::empty, *error);
+        remember("empty", *error);
         close_handle_quietly();
         fail_ = true;
         return;
@@ -170,28 +124,20 @@ void NumberFile::empty() {
 // allocation failure travels up to the driver's abnormal end.
 void NumberFile::obtain_buffers() {
     if (!out_) {
-        // The output buffer holds the pending characters already translated,
-        // so it has room for all of them being line feeds.
-        out_.reset(new unsigned char[2 * buffer_size_]);
+        // Room for the line end after the most text that waits for it.
+        out_.reset(new unsigned char[buffer_size_ + 1]);
         in_.reset(new unsigned char[buffer_size_]);
     }
 }
 
-// The pending output counts in characters offered (out_chars_), as the
-// stream's contract does; the buffer holds their translated bytes (out_len_).
-bool NumberFile::append(const unsigned char* data, std::size_t size, bool line_feeds) {
+bool NumberFile::append(const unsigned char* data, std::size_t size) {
     while (size > 0) {
-        const std::size_t n = std::min(buffer_size_ - out_chars_, size);
-        if (line_feeds) {
-            out_len_ = static_cast<std::size_t>(translate_out(out_.get() + out_len_, data, n) - out_.get());
-        } else {
-            std::memcpy(out_.get() + out_len_, data, n);
-            out_len_ += n;
-        }
-        out_chars_ += n;
+        const std::size_t n = std::min(buffer_size_ - out_len_, size);
+        std::memcpy(out_.get() + out_len_, data, n);
+        out_len_ += n;
         data += n;
         size -= n;
-        if (out_chars_ == buffer_size_) {
+        if (out_len_ == buffer_size_) {
             // The line goes on: this write-out leaves part of it.
             arm_guard();
             if (!write_out()) {
@@ -211,8 +157,8 @@ void NumberFile::fail_write_out(OsError why) {
         cut_back = file_->cut_back(whole);
         written_ = whole;
     }
-    remember(Step::write, why, cut_back);
-    out_len_ = out_chars_ = 0;
+    remember("write", why, cut_back);
+    out_len_ = 0;
     mode_ = Mode::error;
 }
 
@@ -230,7 +176,7 @@ bool NumberFile::write_out() {
         offered += taken;
         written_ += taken;
     }
-    out_len_ = out_chars_ = 0;
+    out_len_ = 0;
     return true;
 }
 
@@ -245,19 +191,15 @@ bool NumberFile::begin_output() {
     return mode_ == Mode::writing;
 }
 
-void NumberFile::store_entry_text(std::string_view text) {
-    store_text(text, true);
-}
-
-void NumberFile::store_text(std::string_view text, bool line_feeds) {
-    if (!begin_output() || !append(reinterpret_cast<const unsigned char*>(text.data()), text.size(), line_feeds)) {
+void NumberFile::store_text(std::string_view text) {
+    if (!begin_output() || !append(reinterpret_cast<const unsigned char*>(text.data()), text.size())) {
         fail_ = true;
     }
 }
 
 void NumberFile::end_line() {
     if (!begin_output()) {
-        bad_ = true;
+        fail_ = true;
         return;
     }
     place_line_end();
@@ -269,36 +211,31 @@ void NumberFile::end_line() {
 }
 
 void NumberFile::place_line_end() {
-    // The line end is placed as stored, CR LF, without a pass of the
-    // translation: it is the one line feed of nearly every write-out. At most
-    // buffer_size_ - 1 characters wait, so it always fits, and whether it is
-    // the 4096th or not, everything pending leaves in this one write-out.
+    // At most buffer_size_ - 1 bytes of text wait, so CR LF always fits, and
+    // whether the line end is the 4096th character or not, everything
+    // pending leaves in this one write-out.
     out_[out_len_++] = carriage_return;
     out_[out_len_++] = line_feed;
-    ++out_chars_;
     if (!write_out()) {
-        bad_ = true;
+        fail_ = true;
         return;
     }
     whole_lines_.store(written_, std::memory_order_release);
 }
 
-// The capture's one call per entry. With no line feed in the text the
-// translation only copies, so it is copied as it is: a long entry saves a
-// search for line feeds over all of it. A text that leaves room for its line
-// end goes in one copy, as it would fill no buffer on the way (figures in
+// The capture's one call per entry. A text that leaves room for its line end
+// goes in one copy, as it would fill no buffer on the way (figures in
 // bench/README.md).
 void NumberFile::store_line(std::string_view text) {
-    if (mode_ == Mode::writing && !any_flag() && text.size() < buffer_size_ - out_chars_) {
+    if (mode_ == Mode::writing && !any_flag() && text.size() < buffer_size_ - out_len_) {
         if (!text.empty()) {
             std::memcpy(out_.get() + out_len_, text.data(), text.size());
         }
         out_len_ += text.size();
-        out_chars_ += text.size();
         place_line_end();
         return;
     }
-    store_text(text, false);
+    store_text(text);
     end_line();
 }
 
@@ -310,13 +247,10 @@ void NumberFile::rewind() {
     if (mode_ == Mode::closed) {
         return;
     }
-    if (mode_ == Mode::writing && !write_out()) {
-        return;
-    }
     // A failed seek is kept for the driver to report: otherwise an empty
     // report would pass for the report of an empty file.
     if (auto error = file_->seek_to_start()) {
-        remember(Step::rewind, *error);
+        remember("rewind", *error);
         return;
     }
     in_pos_ = in_end_ = 0;
@@ -357,7 +291,7 @@ bool NumberFile::refill() {
         }
         const IoResult result = file_->read(in_.get(), ask);
         if (result.failed) {
-            remember(Step::read_back, result.error);
+            remember("read back", result.error);
             return false;
         }
         const std::size_t n = std::min(result.count, ask);
@@ -406,14 +340,11 @@ std::size_t NumberFile::translate_piece(std::size_t n, bool& stopped) {
 void NumberFile::close() {
     const bool was_open = mode_ != Mode::closed;
     bool failed = !was_open;
-    if (mode_ == Mode::writing && !write_out()) {
-        failed = true;
-    }
     in_pos_ = in_end_ = 0;
     end_guard();
     if (was_open) {
         if (auto error = file_->close()) {
-            remember(Step::close, *error);
+            remember("close", *error);
             failed = true;
         }
     }

@@ -1,5 +1,5 @@
 // The number file stream: the one read-write text stream on the number file.
-// Writing turns each line feed into CR LF and hands a whole line to the
+// Writing stores each line with CR LF and hands a whole line to the
 // operating system at its end; reading turns CR LF back into a line feed and
 // stops at a 0x1A byte. The file only ever holds whole lines: when a write
 // fails after part of a line reached the file, the file is cut back to the
@@ -7,10 +7,11 @@
 // flags and keep the first operating-system error, with the step that met
 // it, for the driver to report.
 //
-// What each operation does in each mode. "Flagged" is any of the three
-// flags set; flags are never cleared, and only store_entry_text, end_line and
-// rewind look at them. A failing OsFile call is kept for take_error() under
-// the step in brackets; only the first failure of the stream's life is kept.
+// What each operation does in each mode. "Flagged" is either of the two
+// flags set (fail, or eof from the number reader); flags are never cleared,
+// and only store_line, rewind and the number reader look at them. A failing
+// OsFile call is kept for take_error() under the step in brackets; only the
+// first failure of the stream's life is kept.
 //
 //   operation        mode     next     flag  what reaches the OS
 //   ---------------  -------  -------  ----  ---------------------------------
@@ -23,27 +24,16 @@
 //   empty            Idle     Idle     -     empty [empty];
 //                                            failed: close, Closed, fail
 //                    others   same     fail  nothing
-//   open             Closed: open_unemptied, then empty if that succeeded;
-//                    others   same     fail  nothing
-//   store_entry_text flagged  same     fail  nothing
+//   store_line       flagged  same     fail  nothing
 //                    Idle     Writing  -     (obtains the buffers) as Writing
 //                    Writing  Writing  -     a write-out each time the
-//                                            buffer fills
+//                                            buffer fills in the line, then
+//                                            one of all pending, the line
+//                                            end included
 //                    others   same     fail  nothing
-//   store_line       as store_entry_text, then end_line
-//   end_line         flagged  same     bad   nothing
-//                    Idle     Writing  -     (obtains the buffers) as Writing
-//                    Writing  Writing  -     a write-out of all pending, the
-//                                            line end included
-//                    others   same     bad   nothing
 //   rewind           flagged  same     fail  nothing
 //                    Closed   Closed   -     nothing
-//                    Writing  Idle     -     a write-out of what is pending
-//                                            (after end_line: nothing), then
-//                                            seek_to_start [rewind]
-//                    Idle,    Idle     -     seek_to_start [rewind]
-//                    Reading,
-//                    Error
+//                    others   Idle     -     seek_to_start [rewind]
 //                    a failed seek leaves the mode as it was; no flag
 //   available with   Idle     Reading  -     (obtains the buffers) as Reading
 //   buffer used up   Reading  Reading  -     read of one buffer, at most
@@ -57,14 +47,9 @@
 //                                            failed: end of data
 //                    others   same     -     nothing: end of data
 //   consume          any      same     -     nothing
-//   close            Writing  Closed   -     a write-out of what is pending,
-//                                            then close [close]
-//                    Idle,    Closed   -     close [close]
-//                    Reading,
-//                    Error
-//                    Closed   Closed   fail  nothing
-//                    a failed write-out or close sets fail; the handle is
-//                    closed all the same
+//   close            Closed   Closed   fail  nothing
+//                    others   Closed   -     close [close]; failed: fail,
+//                                            the handle closed all the same
 //   destroy          as close, but setting no flag
 //   guard_lines      Idle,    same     -     nothing yet: from then on, a
 //                    Writing                 write-out that leaves part of a
@@ -72,8 +57,8 @@
 //                                            middle of it) is preceded by
 //                                            guard(the end of the last whole
 //                                            line), unless guarded already,
-//                                            and end_line's write-out of the
-//                                            line end followed by
+//                                            and the write-out of the line
+//                                            end followed by
 //                                            guard(nullptr)
 //                    others   same     -     nothing
 //   end_guard        any      same     -     guard(nullptr) if guarded;
@@ -81,13 +66,12 @@
 //   set_eof,         any      same     that  nothing (the number reader's)
 //   set_fail
 //
-// A write-out translates LF to CR LF and offers the bytes until all are
-// taken [write]. When a call fails or takes nothing, the part of a line that
-// already reached the file is cut off again (cut_back to the end of the last
-// whole line; a failure of the cut is kept with the write's), what was
-// pending is dropped and the stream goes to Error. The write-out sets no
-// flag itself: store_entry_text and close then set fail, end_line bad, and a
-// rewind none (it stops in Error, without the seek).
+// A write-out offers the bytes until all are taken [write]. When a call
+// fails or takes nothing, the part of a line that already reached the file
+// is cut off again (cut_back to the end of the last whole line; a failure of
+// the cut is kept with the write's), what was pending is dropped, the stream
+// goes to Error and store_line sets fail. Nothing is pending between two
+// calls, so only store_line writes out.
 //
 // The file's size: a stream that emptied the file knows it, the bytes it has
 // handed to the file since (less a part line cut off again). The read-back
@@ -120,36 +104,22 @@ namespace velmor {
 
 class NumberFile {
 public:
-    enum class Mode { closed, idle, writing, reading, error };
-
     static constexpr std::size_t default_buffer_size = 4096;
 
-    // The step of the stream that met an operating-system failure.
-    enum class Step { open, empty, write, read_back, rewind, close };
-    struct Failure {
-        Step step;
-        OsError why;
-        // After a failed write that left part of a line in the file: why
-        // cutting the file back to its last whole line failed too, if it did.
-        std::optional<OsError> cut_back;
-    };
-
     // Create: a closed stream with no flags and no buffers. `buffer_size`
-    // is how many characters each of the two buffers holds (a parameter only
-    // for tests); the output buffer keeps its characters as they are stored,
-    // so it takes up to twice as many bytes.
+    // is how many bytes each of the two buffers holds (a parameter only for
+    // tests), the output buffer's line end aside.
     explicit NumberFile(std::unique_ptr<OsFile> file,
                         std::size_t buffer_size = default_buffer_size);
     NumberFile(const NumberFile&) = delete;
     NumberFile& operator=(const NumberFile&) = delete;
-    // Destroy: writes out and closes a stream still open, setting no flag.
+    // Destroy: closes a stream still open, setting no flag.
     ~NumberFile();
 
-    // Open: creates or empties the file. The two steps one by one, for a
-    // caller that looks at the file in between: open_unemptied() opens it
-    // with its content untouched (Idle); empty() must then come before any
-    // output, and on failure closes the file again.
-    void open(const char* name);
+    // Open: creates or empties the file, in two steps for a caller that
+    // looks at the file in between: open_unemptied() opens it with its
+    // content untouched (Idle); empty() must then come before any output,
+    // and on failure closes the file again.
     void open_unemptied(const char* name);
     void empty();
     // Whether the last open found the file held by another run. Not an
@@ -157,7 +127,7 @@ public:
     bool in_use() const { return in_use_; }
     // What another program did to the file since it was emptied, as one
     // look tells.
-    FileChange check_unchanged();
+    [[nodiscard]] FileChange check_unchanged();
     // Whether the read-back met the end of the file before the bytes this
     // stream stored there ended.
     bool ended_early() const { return ended_early_; }
@@ -173,11 +143,8 @@ public:
     // Closing ends the guard too.
     void guard_lines();
     void end_guard();
-    void store_entry_text(std::string_view text);
-    void end_line();
-    // store_entry_text(text) then end_line(), for a text that holds no line
-    // feed: the same bytes, calls, flags and failures, with one copy and no
-    // translation when the line fits the buffer.
+    // Stores `text`, which holds no line feed, and a line end: the capture's
+    // one call per entry.
     void store_line(std::string_view text);
     void rewind();
     void close();
@@ -194,32 +161,30 @@ public:
     }
     void consume(std::size_t count) { in_pos_ += count; }
 
-    bool any_flag() const { return eof_ || fail_ || bad_; }
+    bool any_flag() const { return eof_ || fail_; }
     // The number reader's: the end of data sets eof (and fail when no number
     // was found there), a read from a flagged stream fail.
     void set_eof() { eof_ = true; }
     void set_fail() { fail_ = true; }
-    // The single flags and the mode, read only by the tests: the program
-    // itself asks any_flag() and take_error().
-    bool eof() const { return eof_; }
-    bool fail() const { return fail_; }
-    bool bad() const { return bad_; }
-    Mode mode() const { return mode_; }
 
     // The first operating-system failure of the stream's life, handed out
     // once; later failures are consequences of the first and are not
-    // repeated.
-    std::optional<Failure> take_error() { return error_.hand_out(); }
+    // repeated. Its step is one of "open", "empty", "write", "read back",
+    // "rewind" and "close".
+    [[nodiscard]] std::optional<StreamFailure> take_error() { return error_.hand_out(); }
 
 private:
+    enum class Mode { closed, idle, writing, reading, error };
+
     void obtain_buffers();
-    // The start that store_entry_text and end_line share: false when output
-    // is refused (a flag set, or a mode other than Idle and Writing), each
-    // then setting its own flag; otherwise the stream is Writing.
+    // False when output is refused (a flag set, or a mode other than Idle
+    // and Writing); otherwise the stream is Writing.
     bool begin_output();
-    // store_entry_text, for a text with or without line feeds.
-    void store_text(std::string_view text, bool line_feeds);
-    bool append(const unsigned char* data, std::size_t size, bool line_feeds);
+    // store_line's path for a line that fills the buffer on its way: its
+    // text, then its line end.
+    void store_text(std::string_view text);
+    void end_line();
+    bool append(const unsigned char* data, std::size_t size);
     // end_line's part after begin_output.
     void place_line_end();
     // The OsFile's guard around a line that leaves in pieces, when the
@@ -232,7 +197,7 @@ private:
     bool refill();
     std::size_t bytes_to_read(std::size_t wanted) const;
     std::size_t translate_piece(std::size_t n, bool& stopped);
-    void remember(Step step, OsError why, std::optional<OsError> cut_back = std::nullopt);
+    void remember(std::string_view step, OsError why, std::optional<OsError> cut_back = std::nullopt);
     void close_handle_quietly();
 
     std::unique_ptr<OsFile> file_;
@@ -240,13 +205,11 @@ private:
     Mode mode_ = Mode::closed;
     bool eof_ = false;
     bool fail_ = false;
-    bool bad_ = false;
     bool in_use_ = false;
 
     std::unique_ptr<unsigned char[]> out_;
     std::unique_ptr<unsigned char[]> in_;
-    std::size_t out_len_ = 0;    // bytes in out_, as they go to the file
-    std::size_t out_chars_ = 0;  // characters they were offered as
+    std::size_t out_len_ = 0;  // bytes in out_, as they go to the file
     std::size_t in_pos_ = 0;
     std::size_t in_end_ = 0;
     // Bytes handed to the file since it was emptied, and how many of them
@@ -265,7 +228,7 @@ private:
     // says nothing more.
     bool os_failed_ = false;
 
-    FirstError<Failure> error_;
+    FirstError<StreamFailure> error_;
 };
 
 }  // namespace velmor

@@ -41,7 +41,7 @@ public:
     // content until empty(). The file is held for this run until close():
     // while it is, another run's open fails with in_use, and its content
     // stays untouched. On failure nothing stays open.
-    virtual std::optional<OpenError> open(const char* name) = 0;
+    [[nodiscard]] virtual std::optional<OpenError> open(const char* name) = 0;
 
     // Whether the open file is the one `stream` reads or writes (the same
     // file also through a hard or symbolic link). False when the stream is
@@ -61,12 +61,12 @@ public:
 
     // Empties the open file in place (never removed and created anew), with
     // the position at byte 0.
-    virtual std::optional<OsError> empty() = 0;
+    [[nodiscard]] virtual std::optional<OsError> empty() = 0;
 
     // Makes the file end at byte `size`, to drop the start of a line whose
     // write failed. Nothing is written after it, so the position afterwards
     // does not matter.
-    virtual std::optional<OsError> cut_back(std::uint64_t size) = 0;
+    [[nodiscard]] virtual std::optional<OsError> cut_back(std::uint64_t size) = 0;
 
     // From this call until guard(nullptr) or close(), an interrupt that
     // ends the process (an ending signal on POSIX, a console interrupt on
@@ -89,14 +89,14 @@ public:
     virtual IoResult read(unsigned char* data, std::size_t size) = 0;
 
     // Moves the position to byte 0.
-    virtual std::optional<OsError> seek_to_start() = 0;
+    [[nodiscard]] virtual std::optional<OsError> seek_to_start() = 0;
 
     // Moves the position back by `count` bytes, to give back bytes that were
     // read ahead. Its outcome is not needed: a failure only means the bytes
     // are read a second time or not at all, both harmless at the end of data.
     virtual void give_back(std::size_t count) = 0;
 
-    virtual std::optional<OsError> close() = 0;
+    [[nodiscard]] virtual std::optional<OsError> close() = 0;
 };
 
 // The real file of this platform. Its descriptor or handle is never one of

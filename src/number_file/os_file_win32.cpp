@@ -51,7 +51,7 @@ using win32::last_error;
 HANDLE guarded_handle = INVALID_HANDLE_VALUE;
 const std::atomic<std::uint64_t>* guarded_whole = nullptr;
 
-std::optional<OsError> end_file_at(HANDLE handle, std::uint64_t size) {
+[[nodiscard]] std::optional<OsError> end_file_at(HANDLE handle, std::uint64_t size) {
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(size);
     if (!SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
@@ -78,7 +78,8 @@ void cut_back_number_file() {
     if (ReadFile(guarded_handle, &last, 1, &got, &at) && got == 1 && last == '\n') {
         return;
     }
-    end_file_at(guarded_handle, whole);
+    // The process ends after this step: a failure has nobody to hear it.
+    static_cast<void>(end_file_at(guarded_handle, whole));
 }
 
 // The 128-bit file id, when the system and the file system give one.

@@ -1,8 +1,6 @@
 // The portable helper over the raw standard streams.
 #include "standard_streams/standard_streams.hpp"
 
-#include <algorithm>
-
 namespace velmor {
 
 std::string_view name_of(StandardStream stream) {
@@ -15,21 +13,6 @@ std::string_view name_of(StandardStream stream) {
         return "standard error";
     }
     return "a standard stream";
-}
-
-IoResult write_all(ByteSink& sink, const unsigned char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const IoResult result = sink.write(data + done, size - done);
-        if (result.failed) {
-            return result;
-        }
-        if (result.count == 0) {
-            return IoResult::failure(OsError{});
-        }
-        done += std::min(result.count, size - done);
-    }
-    return IoResult::done(done);
 }
 
 }  // namespace velmor

@@ -149,7 +149,7 @@ private:
     // The first `count` units, in the console's input code page, become
     // the bytes to deliver; a first half of a pair at the end waits for
     // its second, unless `hold_back` is false.
-    std::optional<OsError> convert(std::size_t count, bool hold_back = true) {
+    [[nodiscard]] std::optional<OsError> convert(std::size_t count, bool hold_back = true) {
         const std::size_t whole =
             hold_back ? whole_units(std::u16string_view(reinterpret_cast<const char16_t*>(units_), count)) : count;
         pending_.clear();

@@ -10,7 +10,6 @@
 #include <optional>
 #include <span>
 
-#include "standard_streams/standard_streams.hpp"
 #include "first_error.hpp"
 #include "io_types.hpp"
 
@@ -37,7 +36,12 @@ public:
     // Whether the input ended by a failed read, not by its end.
     bool read_failed() const { return read_failed_; }
     // The read failure that ended the input, handed out once.
-    std::optional<OsError> take_error() { return error_.hand_out(); }
+    [[nodiscard]] std::optional<StreamFailure> take_error() {
+        if (const auto why = error_.hand_out()) {
+            return StreamFailure{"read", *why, std::nullopt};
+        }
+        return std::nullopt;
+    }
 
 private:
     std::span<const unsigned char> refill();

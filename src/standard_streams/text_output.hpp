@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "standard_streams/standard_streams.hpp"
 #include "first_error.hpp"
+#include "io_types.hpp"
 
 namespace velmor {
 
@@ -27,9 +27,13 @@ public:
     void write_line(std::string_view text);
     void flush();
 
-    bool failed() const { return failed_; }
     // The failure that made the stream fail, handed out once.
-    std::optional<OsError> take_error() { return error_.hand_out(); }
+    [[nodiscard]] std::optional<StreamFailure> take_error() {
+        if (const auto why = error_.hand_out()) {
+            return StreamFailure{"write", *why, std::nullopt};
+        }
+        return std::nullopt;
+    }
 
 private:
     ByteSink& sink_;

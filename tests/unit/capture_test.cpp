@@ -11,6 +11,7 @@
 
 #include "fake_file.hpp"
 #include "message_lines.hpp"
+#include "open_emptied.hpp"
 #include "platform/os_error.hpp"
 #include "whitespace.hpp"
 
@@ -32,7 +33,7 @@ struct CaptureRun {
 CaptureRun capture_from(StringSource& source, const std::shared_ptr<FakeFileState>& state,
                         std::size_t block = TextInput::default_block_size) {
     NumberFile file(fakes::make_fake_file(state));
-    file.open("velmor.txt");
+    fakes::open_emptied(file);
     StringSink errors;
     Diagnostics diag(errors);
     TextInput input(source, block);
@@ -207,7 +208,7 @@ TEST(EntryExtraction, EntryKeepsItsBytesAsItGrows) {
         }
         entry.append(piece.data(), size);
         expected.append(piece.begin(), piece.end());
-        ASSERT_EQ(entry.size(), expected.size());
+        ASSERT_EQ(entry.view().size(), expected.size());
     }
     EXPECT_TRUE(entry.view() == expected);
     entry.clear();

@@ -51,7 +51,9 @@ std::string contents(const std::filesystem::path& path) {
     std::atomic<std::uint64_t> whole{4};
     file->guard(&whole);
     static constexpr unsigned char written[] = {'1', '2', '\r', '\n', '3'};
-    file->write(written, sizeof written);
+    if (file->write(written, sizeof written).count != sizeof written) {
+        std::_Exit(11);
+    }
     const HANDLE thread = CreateThread(nullptr, 0, control_routine(), reinterpret_cast<void*>(std::uintptr_t{event}),
                                        0, nullptr);
     if (thread != nullptr) {

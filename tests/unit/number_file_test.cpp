@@ -1,7 +1,7 @@
 // The number file stream against a fake file: exact bytes on disk, one write
 // per line, the write-out loop under short and failing writes (the file cut
-// back to its whole lines), the step each failure names, the flags of a
-// failed stream, and the read-back translation at every piece boundary.
+// back to its whole lines), the step each failure names, what a failed
+// stream refuses, and the read-back translation at every piece boundary.
 #include "number_file/number_file.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fake_file.hpp"
+#include "open_emptied.hpp"
 #include "reference.hpp"
 
 namespace velmor {
@@ -20,6 +21,7 @@ namespace {
 
 using fakes::FakeFileState;
 using fakes::make_fake_file;
+using fakes::open_emptied;
 
 struct Fixture {
     std::shared_ptr<FakeFileState> state = std::make_shared<FakeFileState>();
@@ -27,10 +29,7 @@ struct Fixture {
     explicit Fixture(std::size_t buffer = NumberFile::default_buffer_size)
         : file(make_fake_file(state), buffer) {}
 
-    void store(const std::string& entry) {
-        file.store_entry_text(entry);
-        file.end_line();
-    }
+    void store(const std::string& entry) { file.store_line(entry); }
     std::string read_all() {
         std::string chars;
         for (auto block = file.available(); !block.empty(); block = file.available()) {
@@ -52,20 +51,17 @@ TEST(NumberFileWrite, StoresEachEntryOnItsOwnCrLfLine) {
         {{"-12"}, "-12\r\n"},
         {{"\xC3\xA9"}, "\xC3\xA9\r\n"},
         {{std::string("a\0b", 3)}, std::string("a\0b\r\n", 5)},
-        // A line feed inside the text leaves as CR LF too, in a short text
-        // and in a long one.
-        {{"a\nb"}, "a\r\nb\r\n"},
-        {{"first\nsecond\n\nthird"}, "first\r\nsecond\r\n\r\nthird\r\n"},
+        {{"", "1"}, "\r\n1\r\n"},
     };
     for (const auto& c : cases) {
         Fixture f;
-        f.file.open("velmor.txt");
+        open_emptied(f.file);
         for (const auto& e : c.entries) {
             f.store(e);
         }
         f.file.close();
         EXPECT_EQ(f.state->bytes, c.bytes);
-        EXPECT_FALSE(f.file.any_flag() && !f.file.fail());
+        EXPECT_FALSE(f.file.take_error().has_value());
     }
 }
 
@@ -74,30 +70,46 @@ TEST(NumberFileWrite, GuardedLinesShowTheEndOfTheLastWholeLine) {
     // of a line while its pieces are on their way, its end once it is whole.
     // The file's guard is there only while a line leaves in pieces: a line
     // that leaves in one write is whole or absent whatever comes.
+    // What the guard shows at each write: the end of the last whole line,
+    // or -1 for no guard.
     Fixture f(4);
-    f.file.open("velmor.txt");
+    std::vector<std::int64_t> shown;
+    FakeFileState* const state = f.state.get();
+    f.state->write_plan = [state, &shown](int, std::size_t offered) {
+        shown.push_back(state->guarded == nullptr ? -1 : static_cast<std::int64_t>(state->guarded->load()));
+        return IoResult::done(offered);
+    };
+    open_emptied(f.file);
     f.file.guard_lines();
     f.store("12");
     EXPECT_EQ(f.state->guard_calls, 0) << "a line of one write needs no guard";
-    f.file.store_entry_text("123456789");
-    EXPECT_EQ(f.state->bytes, "12\r\n12345678") << "two pieces of the line are in the file";
-    ASSERT_NE(f.state->guarded, nullptr);
-    const std::atomic<std::uint64_t>* const whole = f.state->guarded;
-    EXPECT_EQ(whole->load(), 4U);
-    f.file.end_line();
-    EXPECT_EQ(whole->load(), 15U);
+    f.store("123456789");
+    EXPECT_EQ(f.state->bytes, "12\r\n123456789\r\n");
+    EXPECT_EQ(shown, (std::vector<std::int64_t>{-1, 4, 4, 4})) << "the start of the line while its pieces go";
     EXPECT_EQ(f.state->guarded, nullptr) << "the line is whole: the guard is gone";
+    EXPECT_EQ(f.state->guard_calls, 2);
     f.store("1");
     f.file.end_guard();
-    f.file.store_entry_text("12345");
-    EXPECT_EQ(f.state->guarded, nullptr) << "no guard after the end of the guarded lines";
-    f.file.end_line();
+    f.store("12345");
+    EXPECT_EQ(f.state->guard_calls, 2) << "no guard after the end of the guarded lines";
     f.file.guard_lines();
-    f.file.store_entry_text("12345");
-    EXPECT_NE(f.state->guarded, nullptr);
-    f.file.close();
-    EXPECT_EQ(f.state->guarded, nullptr) << "closing ends the guard";
+    shown.clear();
+    f.store("12345");
+    EXPECT_EQ(shown, (std::vector<std::int64_t>{25, 25}));
     EXPECT_EQ(f.state->guard_calls, 4);
+
+    // A write-out that fails in the middle of a line leaves the guard in
+    // place until the close.
+    Fixture g(4);
+    g.state->write_plan = [](int call, std::size_t offered) {
+        return call == 2 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(offered);
+    };
+    open_emptied(g.file);
+    g.file.guard_lines();
+    g.store("123456789");
+    EXPECT_NE(g.state->guarded, nullptr);
+    g.file.close();
+    EXPECT_EQ(g.state->guarded, nullptr) << "closing ends the guard";
 
     Fixture closed;
     closed.file.guard_lines();
@@ -107,7 +119,7 @@ TEST(NumberFileWrite, GuardedLinesShowTheEndOfTheLastWholeLine) {
 TEST(NumberFileWrite, OpenEmptiesOldContent) {
     Fixture f;
     f.state->bytes = "old\r\ncontent\r\n";
-    f.file.open("velmor.txt");
+    open_emptied(f.file);
     EXPECT_EQ(f.state->bytes, "");
     f.file.rewind();
     EXPECT_TRUE(f.file.available().empty());
@@ -115,10 +127,8 @@ TEST(NumberFileWrite, OpenEmptiesOldContent) {
 
 TEST(NumberFileWrite, HandsEachLineToTheSystemInOneCallAtItsEnd) {
     Fixture f;
-    f.file.open("velmor.txt");
-    f.file.store_entry_text("150");
-    EXPECT_EQ(f.state->write_calls, 0);
-    f.file.end_line();
+    open_emptied(f.file);
+    f.store("150");
     EXPECT_EQ(f.state->bytes, "150\r\n");
     f.store("7");
     EXPECT_EQ(f.state->write_sizes, (std::vector<std::size_t>{5, 3}));
@@ -126,24 +136,18 @@ TEST(NumberFileWrite, HandsEachLineToTheSystemInOneCallAtItsEnd) {
 
 TEST(NumberFileWrite, LongEntryLeavesInFullBuffersBeforeItsLineEnd) {
     Fixture f;
-    f.file.open("velmor.txt");
+    open_emptied(f.file);
     const std::string entry(5000, 'x');
-    f.file.store_entry_text(entry);
-    EXPECT_EQ(f.state->bytes, std::string(4096, 'x'));
-    f.file.end_line();
+    f.store(entry);
     EXPECT_EQ(f.state->bytes, entry + "\r\n");
     EXPECT_EQ(f.state->write_sizes, (std::vector<std::size_t>{4096, 906}));
     EXPECT_FALSE(f.file.any_flag());
 }
 
-TEST(NumberFileWrite, EntryStoredInPiecesLeavesInFullBuffers) {
-    // The capture hands over a long entry a block of input at a time.
+TEST(NumberFileWrite, EntryOfSeveralBuffersLeavesInFullBuffers) {
     Fixture f;
-    f.file.open("velmor.txt");
-    f.file.store_entry_text(std::string(3000, 'a'));
-    f.file.store_entry_text(std::string(3000, 'b'));
-    f.file.store_entry_text(std::string(3000, 'c'));
-    f.file.end_line();
+    open_emptied(f.file);
+    f.store(std::string(3000, 'a') + std::string(3000, 'b') + std::string(3000, 'c'));
     EXPECT_EQ(f.state->bytes, std::string(3000, 'a') + std::string(3000, 'b') + std::string(3000, 'c') + "\r\n");
     EXPECT_EQ(f.state->write_sizes, (std::vector<std::size_t>{4096, 4096, 810}));
     EXPECT_FALSE(f.file.any_flag());
@@ -151,7 +155,7 @@ TEST(NumberFileWrite, EntryStoredInPiecesLeavesInFullBuffers) {
 
 TEST(NumberFileWrite, EntryOf4095BytesAndItsLineFeedLeaveTogether) {
     Fixture f;
-    f.file.open("velmor.txt");
+    open_emptied(f.file);
     f.store(std::string(4095, 'y'));
     EXPECT_EQ(f.state->write_sizes, (std::vector<std::size_t>{4097}));
 }
@@ -162,7 +166,7 @@ TEST(NumberFileWrite, ShortWritesAreOfferedAgainUntilAllIsTaken) {
         f.state->write_plan = [take](int, std::size_t offered) {
             return IoResult::done(std::min(offered, take));
         };
-        f.file.open("velmor.txt");
+        open_emptied(f.file);
         f.store("150");
         f.store(std::string(5000, 'z'));
         f.store("7");
@@ -180,26 +184,22 @@ TEST(NumberFileWrite, WriteOfNothingFailsTheStreamAndKeepsOnlyTheEarlierLines) {
         }
         return IoResult::done(call >= 3 ? 0 : offered);
     };
-    f.file.open("velmor.txt");
+    open_emptied(f.file);
     f.store("150");
     f.store("7");
     EXPECT_EQ(f.state->bytes, "150\r\n") << "the 7 that reached the file is cut off again";
     EXPECT_EQ(f.state->cuts, (std::vector<std::uint64_t>{5}));
-    EXPECT_EQ(f.file.mode(), NumberFile::Mode::error);
-    EXPECT_TRUE(f.file.bad());
-    EXPECT_FALSE(f.file.fail());
+    EXPECT_TRUE(f.file.any_flag());
     const auto error = f.file.take_error();
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->step, NumberFile::Step::write);
+    EXPECT_EQ(error->step, "write");
     EXPECT_EQ(error->why.code, 0);
     EXPECT_FALSE(error->cut_back.has_value());
     EXPECT_FALSE(f.file.take_error().has_value()) << "handed out once";
 
     // Later entries are refused without touching the file.
     const int calls = f.state->write_calls;
-    f.file.store_entry_text("8");
-    EXPECT_TRUE(f.file.fail());
-    f.file.end_line();
+    f.store("8");
     f.file.rewind();
     EXPECT_EQ(f.state->write_calls, calls);
     EXPECT_TRUE(f.file.available().empty());
@@ -237,7 +237,7 @@ TEST(NumberFileWrite, FailedWriteLeavesOnlyTheWholeLinesBeforeIt) {
         f.state->write_plan = [&c](int call, std::size_t offered) {
             return call == c.failing ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(std::min(offered, c.take));
         };
-        f.file.open("velmor.txt");
+        open_emptied(f.file);
         for (const std::string& entry : {std::string("150"), std::string("7"), long_entry, std::string("8")}) {
             f.store(entry);
         }
@@ -247,7 +247,7 @@ TEST(NumberFileWrite, FailedWriteLeavesOnlyTheWholeLinesBeforeIt) {
         EXPECT_EQ(f.state->cuts, c.cuts) << name;
         const auto error = f.file.take_error();
         ASSERT_TRUE(error.has_value()) << name;
-        EXPECT_EQ(error->step, NumberFile::Step::write) << name;
+        EXPECT_EQ(error->step, "write") << name;
         EXPECT_EQ(error->why.code, ENOSPC) << name;
         EXPECT_FALSE(error->cut_back.has_value()) << name;
     }
@@ -259,87 +259,94 @@ TEST(NumberFileWrite, FailedCutBackIsPartOfTheFailure) {
     f.state->write_plan = [](int call, std::size_t offered) {
         return call == 2 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(std::min<std::size_t>(offered, 2));
     };
-    f.file.open("velmor.txt");
+    open_emptied(f.file);
     f.store("150");
     EXPECT_EQ(f.state->bytes, "15");
     EXPECT_EQ(f.state->cuts, (std::vector<std::uint64_t>{0}));
     const auto error = f.file.take_error();
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->step, NumberFile::Step::write);
+    EXPECT_EQ(error->step, "write");
     EXPECT_EQ(error->why.code, ENOSPC);
     ASSERT_TRUE(error->cut_back.has_value());
     EXPECT_EQ(error->cut_back->code, EIO);
 }
 
-TEST(NumberFileWrite, FailedWriteInsideStoreEntryTextSetsTheFailureFlag) {
+TEST(NumberFileWrite, FailedWriteOfAFullBufferFailsTheStream) {
     Fixture f;
     f.state->write_plan = [](int, std::size_t) { return IoResult::failure(OsError{ENOSPC}); };
-    f.file.open("velmor.txt");
-    f.file.store_entry_text(std::string(4096, 'q'));
-    EXPECT_TRUE(f.file.fail());
-    EXPECT_FALSE(f.file.bad());
-    EXPECT_EQ(f.file.mode(), NumberFile::Mode::error);
-    EXPECT_EQ(f.file.take_error()->why.code, ENOSPC);
+    open_emptied(f.file);
+    f.store(std::string(4096, 'q'));
+    EXPECT_TRUE(f.file.any_flag());
+    EXPECT_EQ(f.state->write_calls, 1) << "the line end is not offered after the failed part";
+    const auto error = f.file.take_error();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->step, "write");
+    EXPECT_EQ(error->why.code, ENOSPC);
+    f.store("1");
+    EXPECT_EQ(f.state->write_calls, 1);
 }
 
-TEST(NumberFileWrite, StoreLineIsStoreEntryTextThenEndLine) {
-    // The capture's one call per entry against the two it stands for, on the
-    // same file faults and buffer sizes: the same bytes, calls, cuts, flags,
-    // mode, guard and kept failure after each line, whether the line fits
-    // the buffer with its line end or not.
+TEST(NumberFileWrite, StoreLineKeepsWholeLinesUnderEveryFault) {
+    // The capture's one call per entry, on lines that fit the buffer with
+    // their line end and lines that do not, under file faults: the file
+    // holds the lines before the first failure, whole, and nothing after
+    // it; the guard shows the end of that last whole line; a stream not
+    // open for output writes nothing.
     const std::vector<std::string> entries = {"150", "7", std::string(4094, 'w'), std::string(4095, 'x'),
                                               std::string(4096, 'y'), "", std::string(5000, 'z'), "8"};
     const struct {
         const char* name;
         std::function<IoResult(int, std::size_t)> plan;
+        bool fails;
     } plans[] = {
-        {"takes all", nullptr},
-        {"three bytes a call", [](int, std::size_t n) { return IoResult::done(std::min<std::size_t>(n, 3)); }},
-        {"fails at call 1", [](int call, std::size_t n) { return call == 1 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(n); }},
-        {"fails at call 3", [](int call, std::size_t n) { return call == 3 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(n); }},
-        {"fails at call 5", [](int call, std::size_t n) { return call == 5 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(std::min<std::size_t>(n, 4000)); }},
-        {"takes nothing from call 4", [](int call, std::size_t n) { return IoResult::done(call >= 4 ? 0 : n); }},
+        {"takes all", nullptr, false},
+        {"three bytes a call", [](int, std::size_t n) { return IoResult::done(std::min<std::size_t>(n, 3)); }, false},
+        {"fails at call 1", [](int call, std::size_t n) { return call == 1 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(n); }, true},
+        {"fails at call 3", [](int call, std::size_t n) { return call == 3 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(n); }, true},
+        {"fails at call 5", [](int call, std::size_t n) { return call == 5 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(std::min<std::size_t>(n, 4000)); }, true},
+        {"takes nothing from call 4", [](int call, std::size_t n) { return IoResult::done(call >= 4 ? 0 : n); }, true},
     };
     for (const auto& plan : plans) {
         for (const std::size_t buffer : {std::size_t{4}, NumberFile::default_buffer_size}) {
             for (const int opening : {0, 1, 2}) {  // opened, never opened, read from first
-                Fixture two(buffer);
-                Fixture one(buffer);
-                for (Fixture* f : {&two, &one}) {
-                    f->state->write_plan = plan.plan;
-                    if (opening != 1) {
-                        f->file.open("velmor.txt");
-                        f->file.guard_lines();
-                    }
-                    if (opening == 2) {
-                        f->file.rewind();
-                        f->file.available();
-                    }
+                Fixture f(buffer);
+                f.state->write_plan = plan.plan;
+                if (opening != 1) {
+                    open_emptied(f.file);
+                    f.file.guard_lines();
                 }
+                if (opening == 2) {
+                    f.file.rewind();
+                    static_cast<void>(f.file.available());
+                }
+                std::string whole;  // the lines stored before the first failure
+                bool failed = false;
                 for (std::size_t i = 0; i < entries.size(); ++i) {
-                    two.file.store_entry_text(entries[i]);
-                    two.file.end_line();
-                    one.file.store_line(entries[i]);
+                    const int calls = f.state->write_calls;
+                    f.file.store_line(entries[i]);
                     const std::string name = std::string(plan.name) + ", buffer " + std::to_string(buffer) +
                                              ", opening " + std::to_string(opening) + ", entry " + std::to_string(i);
-                    ASSERT_EQ(one.state->bytes, two.state->bytes) << name;
-                    EXPECT_EQ(one.state->write_sizes, two.state->write_sizes) << name;
-                    EXPECT_EQ(one.state->cuts, two.state->cuts) << name;
-                    EXPECT_EQ(one.file.eof(), two.file.eof()) << name;
-                    EXPECT_EQ(one.file.fail(), two.file.fail()) << name;
-                    EXPECT_EQ(one.file.bad(), two.file.bad()) << name;
-                    EXPECT_EQ(one.file.mode(), two.file.mode()) << name;
-                    if (two.state->guarded != nullptr) {
-                        ASSERT_NE(one.state->guarded, nullptr) << name;
-                        EXPECT_EQ(one.state->guarded->load(), two.state->guarded->load()) << name;
+                    if (opening != 0) {
+                        EXPECT_EQ(f.state->write_calls, 0) << name;
+                        EXPECT_TRUE(f.file.any_flag()) << name;
+                        continue;
+                    }
+                    if (failed) {
+                        EXPECT_EQ(f.state->write_calls, calls) << name << ": nothing after a failure";
+                    }
+                    failed = failed || f.file.any_flag();
+                    if (!failed) {
+                        whole += entries[i] + "\r\n";
+                    }
+                    ASSERT_EQ(f.state->bytes, whole) << name;
+                    if (f.state->guarded != nullptr) {
+                        EXPECT_EQ(f.state->guarded->load(), whole.size()) << name;
                     }
                 }
-                const auto error_two = two.file.take_error();
-                const auto error_one = one.file.take_error();
-                ASSERT_EQ(error_one.has_value(), error_two.has_value()) << plan.name;
-                if (error_two) {
-                    EXPECT_EQ(error_one->step, error_two->step) << plan.name;
-                    EXPECT_EQ(error_one->why.code, error_two->why.code) << plan.name;
+                const auto error = f.file.take_error();
+                EXPECT_EQ(error.has_value(), opening == 0 && plan.fails) << plan.name;
+                if (error) {
+                    EXPECT_EQ(error->step, "write") << plan.name;
                 }
             }
         }
@@ -349,23 +356,22 @@ TEST(NumberFileWrite, StoreLineIsStoreEntryTextThenEndLine) {
 TEST(NumberFileFlags, EveryOperationOnAStreamWhoseOpenFailed) {
     Fixture f;
     f.state->open_error = OsError{EISDIR};
-    f.file.open("velmor.txt");
-    EXPECT_TRUE(f.file.fail());
-    EXPECT_EQ(f.file.mode(), NumberFile::Mode::closed);
+    open_emptied(f.file);
+    EXPECT_TRUE(f.file.any_flag());
+    EXPECT_FALSE(f.state->open);
     const auto error = f.file.take_error();
-    EXPECT_EQ(error->step, NumberFile::Step::open);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->step, "open");
     EXPECT_EQ(error->why.code, EISDIR);
 
-    f.file.store_entry_text("1");
-    EXPECT_FALSE(f.file.bad());
-    f.file.end_line();
-    EXPECT_TRUE(f.file.bad());
+    f.store("1");
     f.file.rewind();
     EXPECT_TRUE(f.file.available().empty());
+    EXPECT_EQ(f.file.check_unchanged(), FileChange::none);
     f.file.close();
-    EXPECT_TRUE(f.file.fail());
-    EXPECT_FALSE(f.file.eof());
+    EXPECT_TRUE(f.file.any_flag());
     EXPECT_EQ(f.state->write_calls, 0);
+    EXPECT_EQ(f.state->open_calls, 1);
     EXPECT_FALSE(f.file.take_error().has_value()) << "no second message";
 }
 
@@ -398,10 +404,10 @@ TEST(NumberFileOpen, FileHeldByAnotherRunIsLeftAsItIs) {
     Fixture f;
     f.state->bytes = "1\r\n2\r\n";
     f.state->held_by_another_run = true;
-    f.file.open("velmor.txt");
+    f.file.open_unemptied("velmor.txt");
     EXPECT_TRUE(f.file.in_use());
-    EXPECT_TRUE(f.file.fail());
-    EXPECT_EQ(f.file.mode(), NumberFile::Mode::closed);
+    EXPECT_TRUE(f.file.any_flag());
+    EXPECT_FALSE(f.state->open);
     EXPECT_FALSE(f.file.take_error().has_value());
     f.store("9");
     f.file.close();
@@ -409,7 +415,7 @@ TEST(NumberFileOpen, FileHeldByAnotherRunIsLeftAsItIs) {
     EXPECT_EQ(f.state->write_calls, 0);
 
     Fixture g;
-    g.file.open("velmor.txt");
+    open_emptied(g.file);
     EXPECT_FALSE(g.file.in_use());
 }
 
@@ -417,12 +423,11 @@ TEST(NumberFileOpen, FailedEmptyingClosesTheFileAndFailsTheStream) {
     Fixture f;
     f.state->bytes = "old\r\n";
     f.state->empty_error = OsError{EINVAL};
-    f.file.open("velmor.txt");
-    EXPECT_TRUE(f.file.fail());
-    EXPECT_EQ(f.file.mode(), NumberFile::Mode::closed);
+    open_emptied(f.file);
+    EXPECT_TRUE(f.file.any_flag());
     EXPECT_FALSE(f.state->open);
     const auto error = f.file.take_error();
-    EXPECT_EQ(error->step, NumberFile::Step::empty);
+    EXPECT_EQ(error->step, "empty");
     EXPECT_EQ(error->why.code, EINVAL);
     f.store("1");
     EXPECT_EQ(f.state->write_calls, 0);
@@ -431,19 +436,18 @@ TEST(NumberFileOpen, FailedEmptyingClosesTheFileAndFailsTheStream) {
 
 TEST(NumberFileFlags, OutputOnAReadingStreamIsRefused) {
     Fixture f;
-    f.file.open("velmor.txt");
+    open_emptied(f.file);
     f.store("1");
     f.file.rewind();
     ASSERT_FALSE(f.file.available().empty());
     EXPECT_EQ(f.file.available().front(), '1');
-    f.file.store_entry_text("2");
-    EXPECT_TRUE(f.file.fail());
+    f.store("2");
+    EXPECT_TRUE(f.file.any_flag());
     EXPECT_EQ(f.state->bytes, "1\r\n");
 }
 
 TEST(NumberFileFlags, SecondOpenFailsAndLeavesTheFileAlone) {
-    // In every open mode: an Idle stream (after the rewind) was once emptied
-    // by the second open although that open failed.
+    // In every open mode.
     struct Case {
         const char* name;
         void (*reach)(NumberFile&);
@@ -459,11 +463,12 @@ TEST(NumberFileFlags, SecondOpenFailsAndLeavesTheFileAlone) {
     };
     for (const Case& c : cases) {
         Fixture f;
-        f.file.open("velmor.txt");
+        open_emptied(f.file);
         f.store("1");
         c.reach(f.file);
-        f.file.open("velmor.txt");
-        EXPECT_TRUE(f.file.fail()) << c.name;
+        f.file.open_unemptied("velmor.txt");
+        EXPECT_TRUE(f.file.any_flag()) << c.name;
+        EXPECT_EQ(f.state->open_calls, 1) << c.name;
         EXPECT_EQ(f.state->bytes, "1\r\n") << c.name;
     }
 }
@@ -486,62 +491,50 @@ TEST(NumberFileFlags, EmptyingOutsideIdleFailsAndLeavesTheFileAlone) {
     };
     for (const Case& c : cases) {
         Fixture f;
-        f.file.open("velmor.txt");
+        open_emptied(f.file);
         f.store("1");
         c.reach(f.file);
         f.file.empty();
-        EXPECT_TRUE(f.file.fail()) << c.name;
+        EXPECT_TRUE(f.file.any_flag()) << c.name;
         EXPECT_EQ(f.state->bytes, "1\r\n") << c.name;
     }
-}
-
-TEST(NumberFileFlags, FailedWriteOutAtTheCloseSetsTheFailureFlag) {
-    // Text stored without its line end is written out by the close; when
-    // that write fails, the close fails too, though the handle is closed.
-    Fixture f;
-    f.state->write_plan = [](int, std::size_t) { return IoResult::failure(OsError{EIO}); };
-    f.file.open("velmor.txt");
-    f.file.store_entry_text("1");
-    f.file.close();
-    EXPECT_TRUE(f.file.fail());
-    EXPECT_EQ(f.file.mode(), NumberFile::Mode::closed);
-    EXPECT_EQ(f.state->bytes, "");
 }
 
 TEST(NumberFileFlags, CloseFailureSetsTheFailureFlagAndClosesAllTheSame) {
     Fixture f;
     f.state->close_error = OsError{EIO};
-    f.file.open("velmor.txt");
+    open_emptied(f.file);
     f.store("1");
     f.file.close();
-    EXPECT_TRUE(f.file.fail());
-    EXPECT_EQ(f.file.mode(), NumberFile::Mode::closed);
+    EXPECT_TRUE(f.file.any_flag());
+    EXPECT_FALSE(f.state->open);
     const auto error = f.file.take_error();
-    EXPECT_EQ(error->step, NumberFile::Step::close);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->step, "close");
     EXPECT_EQ(error->why.code, EIO);
 }
 
 TEST(NumberFileFlags, FailedSeekLeavesAStreamThatReportsEndOfData) {
     Fixture f;
     f.state->seek_error = OsError{ESPIPE};
-    f.file.open("velmor.txt");
+    open_emptied(f.file);
     f.store("1");
     f.file.rewind();
     EXPECT_FALSE(f.file.any_flag());
     EXPECT_TRUE(f.file.available().empty());
     const auto error = f.file.take_error();
-    EXPECT_EQ(error->step, NumberFile::Step::rewind);
+    EXPECT_EQ(error->step, "rewind");
     EXPECT_EQ(error->why.code, ESPIPE);
 }
 
-TEST(NumberFileFlags, DestroyWritesOutAndClosesWithoutAFlag) {
+TEST(NumberFileFlags, DestroyClosesAStreamStillOpen) {
     auto state = std::make_shared<FakeFileState>();
     {
         NumberFile file(make_fake_file(state));
-        file.open("velmor.txt");
-        file.store_entry_text("12");
+        open_emptied(file);
+        file.store_line("12");
     }
-    EXPECT_EQ(state->bytes, "12");
+    EXPECT_EQ(state->bytes, "12\r\n");
     EXPECT_FALSE(state->open);
 }
 
@@ -641,13 +634,15 @@ TEST(NumberFileRead, SubstituteLeavesThePositionOnItself) {
 
 TEST(NumberFileRead, RewindReadsFromTheFirstByte) {
     Fixture f;
-    f.file.open("velmor.txt");
+    open_emptied(f.file);
     f.store("150");
     f.store("7");
     EXPECT_TRUE(f.file.available().empty()) << "a writing stream reads nothing";
     f.file.rewind();
     EXPECT_EQ(f.read_all(), "150\n7\n");
-    EXPECT_EQ(f.file.mode(), NumberFile::Mode::reading);
+    const int calls = f.state->write_calls;
+    f.store("8");
+    EXPECT_EQ(f.state->write_calls, calls) << "a reading stream stores nothing";
 }
 
 TEST(NumberFileRead, ReadBackEndsWithTheBytesThisStreamWrote) {
@@ -658,7 +653,7 @@ TEST(NumberFileRead, ReadBackEndsWithTheBytesThisStreamWrote) {
     // included.
     for (const std::size_t buffer : {1, 2, 3, 5, 4096}) {
         Fixture f(buffer);
-        f.file.open("velmor.txt");
+        open_emptied(f.file);
         f.store("150");
         f.store("7");
         f.file.rewind();
@@ -676,7 +671,7 @@ TEST(NumberFileRead, FileCutShortWhileReadBackEndsEarly) {
     // the read-back delivers what is left and says it ended early; the
     // stream asks the file once per check with the size it stored.
     Fixture f;
-    f.file.open("velmor.txt");
+    open_emptied(f.file);
     f.store("150");
     f.store("1234");
     EXPECT_EQ(f.file.check_unchanged(), FileChange::none);
@@ -692,13 +687,13 @@ TEST(NumberFileRead, FileCutShortWhileReadBackEndsEarly) {
 
 TEST(NumberFileRead, ReadErrorIsEndOfDataAndIsKeptForTheDriver) {
     Fixture f;
-    f.file.open("velmor.txt");
+    open_emptied(f.file);
     f.store("1");
     f.file.rewind();
     f.state->read_error = OsError{EIO};
     EXPECT_TRUE(f.file.available().empty());
     const auto error = f.file.take_error();
-    EXPECT_EQ(error->step, NumberFile::Step::read_back);
+    EXPECT_EQ(error->step, "read back");
     EXPECT_EQ(error->why.code, EIO);
 }
 

@@ -72,7 +72,9 @@ TEST(InputTranslation, FailedReadEndsInputAndIsHandedOutOnce) {
     EXPECT_EQ(drain(input), "4 5") << "what came before the failure";
     const auto error = input.take_error();
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code, EIO);
+    EXPECT_EQ(error->step, "read");
+    EXPECT_EQ(error->why.code, EIO);
+    EXPECT_FALSE(error->cut_back.has_value());
     EXPECT_FALSE(input.take_error().has_value()) << "no second message";
     EXPECT_TRUE(input.available().empty()) << "the input stays ended";
 
@@ -144,11 +146,11 @@ TEST(TextOutput, ShortWritesAreOfferedAgainAndASinkThatTakesNothingFails) {
         out.flush();
         EXPECT_EQ(sink.bytes, c.bytes) << c.max_take;
         EXPECT_EQ(sink.writes, c.writes) << c.max_take;
-        EXPECT_EQ(out.failed(), c.failed) << c.max_take;
         const auto error = out.take_error();
         EXPECT_EQ(error.has_value(), c.failed) << c.max_take;
         if (error) {
-            EXPECT_EQ(error->code, 0) << "the system accepted no bytes";
+            EXPECT_EQ(error->step, "write") << c.max_take;
+            EXPECT_EQ(error->why.code, 0) << "the system accepted no bytes";
         }
     }
 }
@@ -182,11 +184,10 @@ TEST(TextOutput, FailedWriteFailsTheStreamAndIsHandedOutOnce) {
     TextOutput out(sink);
     out.write("1\n");
     out.flush();
-    EXPECT_FALSE(out.failed());
+    EXPECT_FALSE(out.take_error().has_value());
     out.write("2\n");
     out.flush();
-    EXPECT_TRUE(out.failed());
-    EXPECT_EQ(out.take_error()->code, EPIPE);
+    EXPECT_EQ(out.take_error()->why.code, EPIPE);
     EXPECT_FALSE(out.take_error().has_value());
     out.write("3\n");
     out.flush();
