@@ -142,9 +142,9 @@ static void record_call(enum script_op op, size_t size) {
     push_word(word);
 }
 
-#define record(op, size)                              \
-    do {                                              \
-        if (script_path) record_call((op), (size));  \
+#define record(op, size)                            \
+    do {                                            \
+        if (script_path) record_call((op), (size)); \
     } while (0)
 
 static void finish_script(void) {

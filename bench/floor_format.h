@@ -90,9 +90,21 @@ static inline char *floor_real_text(char *p, int32_t n) {
     } else {
         /* constant divisors, so that the compiler multiplies */
         switch (x) {
-        case 6: d = F / (10 * one); rem = (F % (10 * one)) * 2; half = 10 * one; break;
-        case 7: d = F / (100 * one); rem = (F % (100 * one)) * 2; half = 100 * one; break;
-        default: d = F / (1000 * one); rem = (F % (1000 * one)) * 2; half = 1000 * one; break;
+        case 6:
+            d = F / (10 * one);
+            rem = (F % (10 * one)) * 2;
+            half = 10 * one;
+            break;
+        case 7:
+            d = F / (100 * one);
+            rem = (F % (100 * one)) * 2;
+            half = 100 * one;
+            break;
+        default:
+            d = F / (1000 * one);
+            rem = (F % (1000 * one)) * 2;
+            half = 1000 * one;
+            break;
         }
     }
     if (rem > half || (rem == half && (d & 1))) ++d;

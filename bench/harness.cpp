@@ -53,10 +53,11 @@ struct Options {
 };
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr,
-                 "usage: velmor_bench --velmor PATH --floor PATH --replay PATH --iostream PATH --tmp DIR\n"
-                 "                    [--before PATH] [--strace PATH] [--valgrind PATH] [--perf PATH]\n"
-                 "                    [--quick | --long] [--rounds N] [--cases numbers,words,mix,tiny,entry,startup]\n");
+    std::fprintf(
+        stderr,
+        "usage: velmor_bench --velmor PATH --floor PATH --replay PATH --iostream PATH --tmp DIR\n"
+        "                    [--before PATH] [--strace PATH] [--valgrind PATH] [--perf PATH]\n"
+        "                    [--quick | --long] [--rounds N] [--cases numbers,words,mix,tiny,entry,startup]\n");
     std::exit(2);
 }
 
@@ -68,22 +69,35 @@ Options parse(int argc, char** argv) {
             if (i + 1 >= argc) usage();
             return argv[++i];
         };
-        if (a == "--velmor") o.velmor = value();
-        else if (a == "--floor") o.floor = value();
-        else if (a == "--replay") o.replay = value();
-        else if (a == "--iostream") o.iostream = value();
-        else if (a == "--before") o.before = fs::absolute(value()).string();
-        else if (a == "--strace") o.strace = value();
-        else if (a == "--valgrind") o.valgrind = value();
-        else if (a == "--perf") o.perf = value();
-        else if (a == "--long") o.long_run = true;
-        else if (a == "--tmp") o.tmp = value();
-        else if (a == "--quick") o.quick = true;
-        else if (a == "--rounds") o.rounds = std::atoi(value().c_str());
+        if (a == "--velmor")
+            o.velmor = value();
+        else if (a == "--floor")
+            o.floor = value();
+        else if (a == "--replay")
+            o.replay = value();
+        else if (a == "--iostream")
+            o.iostream = value();
+        else if (a == "--before")
+            o.before = fs::absolute(value()).string();
+        else if (a == "--strace")
+            o.strace = value();
+        else if (a == "--valgrind")
+            o.valgrind = value();
+        else if (a == "--perf")
+            o.perf = value();
+        else if (a == "--long")
+            o.long_run = true;
+        else if (a == "--tmp")
+            o.tmp = value();
+        else if (a == "--quick")
+            o.quick = true;
+        else if (a == "--rounds")
+            o.rounds = std::atoi(value().c_str());
         else if (a == "--cases") {
             std::stringstream list(value());
             for (std::string c; std::getline(list, c, ',');) o.cases.push_back(c);
-        } else usage();
+        } else
+            usage();
     }
     if (o.velmor.empty() || o.floor.empty() || o.replay.empty() || o.iostream.empty() || o.tmp.empty()) usage();
     for (std::string* p : {&o.velmor, &o.floor, &o.replay, &o.iostream}) *p = fs::absolute(*p).string();
@@ -118,9 +132,13 @@ void print_machine(const Options& o) {
     std::printf("machine: %ld CPUs (nproc), %s, %.1f GiB memory, %s %s, compiler %s, load %.1f\n",
                 sysconf(_SC_NPROCESSORS_ONLN), first_field("/proc/cpuinfo", "model name").c_str(),
                 static_cast<double>(mem_kib) / (1024.0 * 1024.0), u.sysname, u.release, __VERSION__, load[0]);
-    std::printf("files in: %s; standard output of timed runs to a file, standard error to /dev/null;"
-                " %d rounds of velmor and the floor side by side%s\n\n",
-                o.tmp.c_str(), o.rounds, o.quick ? " (--quick)" : o.long_run ? " (--long)" : "");
+    std::printf(
+        "files in: %s; standard output of timed runs to a file, standard error to /dev/null;"
+        " %d rounds of velmor and the floor side by side%s\n\n",
+        o.tmp.c_str(), o.rounds,
+        o.quick      ? " (--quick)"
+        : o.long_run ? " (--long)"
+                     : "");
 }
 
 // ---------------------------------------------------------------- inputs
@@ -161,8 +179,8 @@ std::size_t word_text(char* text, std::uint32_t r) {
 // 10 to 12 digits, at least 2147483648 in magnitude, either sign.
 std::size_t out_of_range_text(char* text, std::uint32_t r, std::uint32_t s) {
     const std::uint64_t magnitude = 2147483648ULL + (static_cast<std::uint64_t>(r) << 8 | (s & 0xFF)) % 997852516351ULL;
-    return static_cast<std::size_t>(std::snprintf(text, 24, "%s%llu", (s >> 8) % 2 ? "-" : "",
-                                                  static_cast<unsigned long long>(magnitude)));
+    return static_cast<std::size_t>(
+        std::snprintf(text, 24, "%s%llu", (s >> 8) % 2 ? "-" : "", static_cast<unsigned long long>(magnitude)));
 }
 
 void write_numbers(const std::string& path, std::uint64_t count) {
@@ -187,8 +205,9 @@ void write_mix(const std::string& path, std::uint64_t count) {
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint32_t kind = gen() % 10;
         const std::uint32_t r = gen();
-        const std::size_t n = kind < 7 ? number_text(text, r) : kind < 9 ? word_text(text, r)
-                                                                         : out_of_range_text(text, r, gen());
+        const std::size_t n = kind < 7   ? number_text(text, r)
+                              : kind < 9 ? word_text(text, r)
+                                         : out_of_range_text(text, r, gen());
         w.entry(text, n, i + 1 == count);
     }
 }
@@ -228,8 +247,8 @@ double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static
 
 // Runs `argv` in `dir` with standard input from `in` and output to the given
 // paths, without a controlling terminal, with a time-out and a size bound.
-RunResult run(const std::vector<std::string>& argv, const fs::path& dir, const std::string& in,
-              const std::string& out, const std::string& err, unsigned timeout_s = 900) {
+RunResult run(const std::vector<std::string>& argv, const fs::path& dir, const std::string& in, const std::string& out,
+              const std::string& err, unsigned timeout_s = 900) {
     fs::remove(dir / "velmor.txt");
     const int in_fd = open(in.c_str(), O_RDONLY | O_CLOEXEC);
     const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -312,8 +331,10 @@ double median(std::vector<double> v) {
 
 std::string size_text(std::uint64_t bytes) {
     char t[32];
-    if (bytes >= 1000000) std::snprintf(t, sizeof t, "%.1f MB", static_cast<double>(bytes) / 1e6);
-    else std::snprintf(t, sizeof t, "%.1f kB", static_cast<double>(bytes) / 1e3);
+    if (bytes >= 1000000)
+        std::snprintf(t, sizeof t, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    else
+        std::snprintf(t, sizeof t, "%.1f kB", static_cast<double>(bytes) / 1e3);
     return t;
 }
 
@@ -356,7 +377,7 @@ struct Outcome {
     double rss_ratio = 0;  // one-entry workload: peak RSS / entry size
     long velmor_rss = 0, floor_rss = 0;
     double velmor_instructions = 0, floor_instructions = 0, floor_bound = 0;  // per entry (byte), 0: not counted
-    double before_ratio = 0, before_instructions = 0;  // with --before
+    double before_ratio = 0, before_instructions = 0;                         // with --before
     long before_rss = 0;
     std::string unit = "entry";
 };
@@ -452,10 +473,9 @@ Outcome time_workload(const Options& o, std::vector<Program>& programs, const Wo
             }
         }
         medians[k] = median(wall);
-        std::printf("  %-9s %9.3f s %8.3f s %8.3f s %8.3f s %8.3f s %7.2f MiB\n", programs[k].name.c_str(),
-                    medians[k], *std::min_element(wall.begin(), wall.end()),
-                    *std::max_element(wall.begin(), wall.end()), median(user), median(sys),
-                    static_cast<double>(rss[k]) / 1024.0);
+        std::printf("  %-9s %9.3f s %8.3f s %8.3f s %8.3f s %8.3f s %7.2f MiB\n", programs[k].name.c_str(), medians[k],
+                    *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()),
+                    median(user), median(sys), static_cast<double>(rss[k]) / 1024.0);
     }
     // The ratio of each round, velmor against the floor run in the same round.
     std::vector<double> per_round;
@@ -472,10 +492,12 @@ Outcome time_workload(const Options& o, std::vector<Program>& programs, const Wo
     out.spread_high = *std::max_element(per_round.begin(), per_round.end());
     out.bound = w.bound;
     out.velmor_rss = rss[velmor_at];
-    std::printf("  velmor / floor = %.3f (median of the rounds; rounds %.3f .. %.3f), velmor / replay = %.3f, floor / replay = %.3f,"
-                " velmor / iostream = %.3f\n",
-                out.ratio, out.spread_low, out.spread_high, medians[velmor_at] / medians[replay_at],
-                medians[floor_at] / medians[replay_at], medians[velmor_at] / medians[iostream_at]);
+    std::printf(
+        "  velmor / floor = %.3f (median of the rounds; rounds %.3f .. %.3f), velmor / replay = %.3f, floor / replay = "
+        "%.3f,"
+        " velmor / iostream = %.3f\n",
+        out.ratio, out.spread_low, out.spread_high, medians[velmor_at] / medians[replay_at],
+        medians[floor_at] / medians[replay_at], medians[velmor_at] / medians[iostream_at]);
     if (w.one_entry) {
         out.rss_ratio = static_cast<double>(rss[velmor_at]) * 1024.0 / static_cast<double>(w.count);
         std::printf("  velmor peak RSS = %.2f x the entry\n", out.rss_ratio);
@@ -529,8 +551,8 @@ std::vector<std::string> own_calls(const fs::path& trace) {
 }
 
 struct Counts {
-    std::uint64_t file_writes = 0, out_writes = 0, err_writes = 0, in_reads = 0, pieces = 0, lookaheads = 0,
-                  seeks = 0, sigactions = 0, other = 0;
+    std::uint64_t file_writes = 0, out_writes = 0, err_writes = 0, in_reads = 0, pieces = 0, lookaheads = 0, seeks = 0,
+                  sigactions = 0, other = 0;
 };
 
 Counts count_calls(const std::vector<std::string>& calls) {
@@ -578,7 +600,13 @@ void syscall_check(const Options& o, std::vector<Program>& programs, const Workl
     for (std::size_t k = 0; k < replay_at + 1; ++k) {
         auto& p = programs[k];
         const fs::path trace = p.dir / "trace";
-        std::vector<std::string> argv = {o.strace, "-qq", "-s", "0", "-o", trace.string(), "-e",
+        std::vector<std::string> argv = {o.strace,
+                                         "-qq",
+                                         "-s",
+                                         "0",
+                                         "-o",
+                                         trace.string(),
+                                         "-e",
                                          "trace=openat,flock,fcntl,read,write,lseek,ftruncate,close,fstat,newfstatat,"
                                          "statx,fsync,fdatasync,rt_sigaction,rt_sigprocmask,poll,ppoll,pread64"};
         argv.insert(argv.end(), p.argv.begin(), p.argv.end());
@@ -647,8 +675,8 @@ double cpu_per_run(const Options& o, const Program& p, const std::string& input,
     for (const char* format : {"-j", "-x,"}) {
         if (o.perf.empty()) break;
         const fs::path stat = p.dir / "perf-stat";
-        std::vector<std::string> argv = {o.perf, "stat", format, "-o", stat.string(), "-r", std::to_string(runs),
-                                         "-e", "task-clock", "--"};
+        std::vector<std::string> argv = {o.perf, "stat",       format, "-o", stat.string(), "-r", std::to_string(runs),
+                                         "-e",   "task-clock", "--"};
         argv.insert(argv.end(), p.argv.begin(), p.argv.end());
         const RunResult r = run(argv, p.dir, input, "/dev/null", "/dev/null");
         fs::remove(p.dir / "velmor.txt");
@@ -724,9 +752,11 @@ Outcome startup(const Options& o, const std::vector<Program>& programs, const st
 void summary(const Options& o, const std::vector<Outcome>& outcomes) {
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    std::printf("summary (load average %.1f %.1f %.1f on %ld CPUs; wall-time ratios are medians of the rounds'"
-                " ratios, velmor and the floor next to each other in each, instructions from callgrind less the empty-input start-up)\n",
-                load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf(
+        "summary (load average %.1f %.1f %.1f on %ld CPUs; wall-time ratios are medians of the rounds'"
+        " ratios, velmor and the floor next to each other in each, instructions from callgrind less the empty-input "
+        "start-up)\n",
+        load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("  %-10s %-23s %-7s %-19s %-17s %s\n", "workload", "velmor / floor [spread]", "bound",
                 "instructions velmor", "floor (bound)", "peak RSS velmor / floor");
     for (const auto& out : outcomes) {
@@ -746,7 +776,9 @@ void summary(const Options& o, const std::vector<Outcome>& outcomes) {
         if (out.rss_ratio > 0) {
             std::snprintf(rss, sizeof rss, "%.1f / %.1f MiB, %.2f x the entry%s", out.velmor_rss / 1024.0,
                           out.floor_rss / 1024.0, out.rss_ratio,
-                          o.quick ? "" : out.rss_ratio <= 1.10 ? " (<= 1.10 met)" : " (<= 1.10 MISSED)");
+                          o.quick                 ? ""
+                          : out.rss_ratio <= 1.10 ? " (<= 1.10 met)"
+                                                  : " (<= 1.10 MISSED)");
         } else if (out.velmor_rss > 0) {
             std::snprintf(rss, sizeof rss, "%.1f / %.1f MiB", out.velmor_rss / 1024.0, out.floor_rss / 1024.0);
         }
@@ -771,7 +803,7 @@ void summary(const Options& o, const std::vector<Outcome>& outcomes) {
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    struct sigaction alarm_action {};
+    struct sigaction alarm_action{};
     alarm_action.sa_handler = on_alarm;
     sigaction(SIGALRM, &alarm_action, nullptr);
 
@@ -804,8 +836,8 @@ int main(int argc, char** argv) {
         {"numbers", count_text(entries) + " random 32-bit numbers", write_numbers, entries, counted, traced, false,
          1.05, 660},
         {"words", count_text(entries) + " short words", write_words, entries, counted, traced, false, 1.05, 515},
-        {"mix", count_text(entries) + " mixed: 70% numbers, 20% words, 10% out of range", write_mix, entries,
-         counted, traced, false, 1.05, 645},
+        {"mix", count_text(entries) + " mixed: 70% numbers, 20% words, 10% out of range", write_mix, entries, counted,
+         traced, false, 1.05, 645},
         {"tiny", count_text(tiny) + " entries \"1\"", write_tiny, tiny, counted, traced, false, 1.05, 435},
         {"entry", "one entry of " + size_text(big), write_one_entry, big, big / 10, big / 10, true, 1.05, 2.1},
     };
@@ -833,14 +865,16 @@ int main(int argc, char** argv) {
         fs::remove(programs[velmor_at].dir / "velmor.txt");
         fs::remove(input);
         const long growth = tiny_rss - r.maxrss_kib;
-        std::printf("memory: velmor peak RSS %ld KiB on 1,000 entries, %ld KiB on %s: growth %ld KiB"
-                    " (bound 1024 KiB) %s\n\n",
-                    r.maxrss_kib, tiny_rss, count_text(tiny).c_str(), growth, growth <= 1024 ? "met" : "MISSED");
+        std::printf(
+            "memory: velmor peak RSS %ld KiB on 1,000 entries, %ld KiB on %s: growth %ld KiB"
+            " (bound 1024 KiB) %s\n\n",
+            r.maxrss_kib, tiny_rss, count_text(tiny).c_str(), growth, growth <= 1024 ? "met" : "MISSED");
     }
 
     if (!o.strace.empty()) {
-        std::printf("system calls (strace, separate runs, not timed; velmor's own calls from its first"
-                    " sigaction on; addresses left out)\n");
+        std::printf(
+            "system calls (strace, separate runs, not timed; velmor's own calls from its first"
+            " sigaction on; addresses left out)\n");
         std::printf("  %-27s %9s %9s %9s %9s %9s %9s %9s %9s %9s %6s\n", "input", "calls", "file wr", "stdout wr",
                     "stderr wr", "stdin rd", "file rd", "look-ahd", "lseek", "signals", "other");
         for (const auto& w : chosen) {
@@ -850,20 +884,26 @@ int main(int argc, char** argv) {
             syscall_check(o, programs, traced, input);
             fs::remove(input);
         }
-        std::printf("  (calls: all of them, the open of velmor.txt too; signals: sigaction and sigprocmask, SIGXFSZ ignored and the guard"
-                    " around an entry that leaves in pieces; other: the open of /dev/tty, flock, fcntl, the fstat of"
-                    " velmor.txt and of the standard streams, the stat of its name, ftruncate, close)\n\n");
+        std::printf(
+            "  (calls: all of them, the open of velmor.txt too; signals: sigaction and sigprocmask, SIGXFSZ ignored "
+            "and the guard"
+            " around an entry that leaves in pieces; other: the open of /dev/tty, flock, fcntl, the fstat of"
+            " velmor.txt and of the standard streams, the stat of its name, ftruncate, close)\n\n");
     } else {
         std::printf("system calls: not compared (strace missing; apt-get install strace)\n\n");
     }
 
     if (!o.valgrind.empty()) {
-        std::printf("instructions (callgrind, separate runs on 100,000 entries of each kind and a tenth of the one entry, less a run on empty input)\n");
+        std::printf(
+            "instructions (callgrind, separate runs on 100,000 entries of each kind and a tenth of the one entry, less "
+            "a run on empty input)\n");
         std::vector<std::size_t> counted = {velmor_at, floor_at, iostream_at};
         if (programs.size() > before_at) counted.push_back(before_at);
         std::printf("  %-27s %12s %12s %12s %12s %14s\n", "input", "velmor", "floor", "iostream",
                     counted.size() > 3 ? "before" : "", "velmor / floor");
-        { Writer empty(input); }
+        {
+            Writer empty(input);
+        }
         std::vector<std::uint64_t> start_up;
         for (const std::size_t k : counted) start_up.push_back(instructions(o, programs[k], input));
         for (const auto& w : chosen) {
@@ -876,11 +916,11 @@ int main(int argc, char** argv) {
             }
             char before[32] = "";
             if (per.size() > 3) std::snprintf(before, sizeof before, "%12.1f", per[3]);
-            std::printf("  %-27s %12.1f %12.1f %12.1f %12s %14.3f   per %s; floor bound %.4g %s\n",
-                        (w.one_entry ? "one entry of " + size_text(w.counted) : count_text(w.counted) + " " + w.key)
-                            .c_str(),
-                        per[0], per[1], per[2], before, per[0] / per[1], w.one_entry ? "byte" : "entry",
-                        w.floor_bound, per[1] <= w.floor_bound ? "met" : "MISSED");
+            std::printf(
+                "  %-27s %12.1f %12.1f %12.1f %12s %14.3f   per %s; floor bound %.4g %s\n",
+                (w.one_entry ? "one entry of " + size_text(w.counted) : count_text(w.counted) + " " + w.key).c_str(),
+                per[0], per[1], per[2], before, per[0] / per[1], w.one_entry ? "byte" : "entry", w.floor_bound,
+                per[1] <= w.floor_bound ? "met" : "MISSED");
             for (auto& out : outcomes) {
                 if (out.key != w.key) continue;
                 out.velmor_instructions = per[0];

@@ -35,29 +35,64 @@ static void play(uint32_t word) {
         exit(1);
     }
     switch (script_op_of(word)) {
-    case op_ignore_xfsz: guard_ignore_xfsz(); break;
-    case op_open_console: console = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); break;
+    case op_ignore_xfsz:
+        guard_ignore_xfsz();
+        break;
+    case op_open_console:
+        console = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        break;
     case op_open_file: /* and the lock velmor takes right after the open */
         file = open("velmor.txt", O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
         (void)flock(file, LOCK_EX | LOCK_NB);
         lock_records(file);
         break;
-    case op_stat_file: fstat(file, &status); break;
-    case op_stat_stream: fstat((int)size, &status); break;
-    case op_truncate: (void)!ftruncate(file, 0); break;
-    case op_guard: guard_begin(file); break;
-    case op_end_guard: guard_end(); break;
-    case op_read_input: (void)!read(0, bytes, size); break;
-    case op_write_file: (void)!write(file, bytes, size); break;
-    case op_seek_start: lseek(file, 0, SEEK_SET); break;
-    case op_read_file: (void)!read(file, bytes, size); break;
-    case op_give_back: lseek(file, -(off_t)size, SEEK_CUR); break;
-    case op_write_output: (void)!write(1, bytes, size); break;
-    case op_write_error: (void)!write(2, bytes, size); break;
-    case op_close_file: close(file); break;
-    case op_close_console: close(console); break;
-    case op_repeat: break;
-    case op_look: look(file); break;
+    case op_stat_file:
+        fstat(file, &status);
+        break;
+    case op_stat_stream:
+        fstat((int)size, &status);
+        break;
+    case op_truncate:
+        (void)!ftruncate(file, 0);
+        break;
+    case op_guard:
+        guard_begin(file);
+        break;
+    case op_end_guard:
+        guard_end();
+        break;
+    case op_read_input:
+        (void)!read(0, bytes, size);
+        break;
+    case op_write_file:
+        (void)!write(file, bytes, size);
+        break;
+    case op_seek_start:
+        lseek(file, 0, SEEK_SET);
+        break;
+    case op_read_file:
+        (void)!read(file, bytes, size);
+        break;
+    case op_give_back:
+        lseek(file, -(off_t)size, SEEK_CUR);
+        break;
+    case op_write_output:
+        (void)!write(1, bytes, size);
+        break;
+    case op_write_error:
+        (void)!write(2, bytes, size);
+        break;
+    case op_close_file:
+        close(file);
+        break;
+    case op_close_console:
+        close(console);
+        break;
+    case op_repeat:
+        break;
+    case op_look:
+        look(file);
+        break;
     }
 }
 

@@ -13,25 +13,25 @@
 #include <sys/stat.h>
 
 enum script_op {
-    op_ignore_xfsz = 1,  /* sigaction(SIGXFSZ, SIG_IGN) */
-    op_open_console,     /* open("/dev/tty"); closed at op_close_console when it opened */
-    op_open_file,        /* open("velmor.txt", O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC) and its locks */
-    op_stat_file,        /* fstat(file) */
-    op_stat_stream,      /* fstat(size): standard input, output or error */
-    op_truncate,         /* ftruncate(file, 0) */
-    op_guard,            /* guard_begin (guard.h): the ending signals asked, the handler installed */
-    op_end_guard,        /* guard_end: their old actions put back */
-    op_read_input,       /* read(0, buffer, size) */
-    op_write_file,       /* write(file, buffer, size) */
-    op_seek_start,       /* lseek(file, 0, SEEK_SET) */
-    op_read_file,        /* read(file, buffer, size) */
-    op_give_back,        /* lseek(file, -size, SEEK_CUR) */
-    op_write_output,     /* write(1, buffer, size) */
-    op_write_error,      /* write(2, buffer, size) */
-    op_close_file,       /* close(file) */
-    op_close_console,    /* close(console) */
-    op_repeat,           /* the previous word, size more times */
-    op_look              /* look (script.h): fstat(file), stat("velmor.txt") */
+    op_ignore_xfsz = 1, /* sigaction(SIGXFSZ, SIG_IGN) */
+    op_open_console,    /* open("/dev/tty"); closed at op_close_console when it opened */
+    op_open_file,       /* open("velmor.txt", O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC) and its locks */
+    op_stat_file,       /* fstat(file) */
+    op_stat_stream,     /* fstat(size): standard input, output or error */
+    op_truncate,        /* ftruncate(file, 0) */
+    op_guard,           /* guard_begin (guard.h): the ending signals asked, the handler installed */
+    op_end_guard,       /* guard_end: their old actions put back */
+    op_read_input,      /* read(0, buffer, size) */
+    op_write_file,      /* write(file, buffer, size) */
+    op_seek_start,      /* lseek(file, 0, SEEK_SET) */
+    op_read_file,       /* read(file, buffer, size) */
+    op_give_back,       /* lseek(file, -size, SEEK_CUR) */
+    op_write_output,    /* write(1, buffer, size) */
+    op_write_error,     /* write(2, buffer, size) */
+    op_close_file,      /* close(file) */
+    op_close_console,   /* close(console) */
+    op_repeat,          /* the previous word, size more times */
+    op_look             /* look (script.h): fstat(file), stat("velmor.txt") */
 };
 
 enum { script_size_bits = 27 };

@@ -38,8 +38,8 @@ namespace {
 // The first standard stream that is the open number file.
 std::optional<StandardStream> stream_that_is(const NumberFile& file) {
     constexpr StandardStream streams[] = {StandardStream::input, StandardStream::output, StandardStream::error};
-    const auto* const found = std::find_if(std::begin(streams), std::end(streams),
-                                           [&](StandardStream s) { return file.is_same_file_as(s); });
+    const auto* const found =
+        std::find_if(std::begin(streams), std::end(streams), [&](StandardStream s) { return file.is_same_file_as(s); });
     if (found == std::end(streams)) {
         return std::nullopt;
     }
@@ -179,9 +179,7 @@ ByteSink* abnormal_end_sink = nullptr;
 
 // Nothing is pending on standard output then: each report line is handed
 // over at its end.
-[[noreturn]] void terminate_abnormally() {
-    std::_Exit(end_abnormally(*abnormal_end_sink));
-}
+[[noreturn]] void terminate_abnormally() { std::_Exit(end_abnormally(*abnormal_end_sink)); }
 
 }  // namespace
 

@@ -10,9 +10,7 @@
 
 namespace velmor {
 
-constexpr bool is_whitespace(unsigned char byte) {
-    return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D);
-}
+constexpr bool is_whitespace(unsigned char byte) { return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D); }
 
 // The same set as a table, for the scans over long runs of bytes: one load
 // and one test a byte instead of three comparisons (callgrind, on the

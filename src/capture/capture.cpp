@@ -53,8 +53,7 @@ std::optional<std::string_view> extract_entry(TextInput& input, EntryBuffer& ent
     }
 }
 
-void capture(TextInput& input, NumberFile& file, EntryBuffer& entry, Diagnostics& diag,
-             std::string_view file_name) {
+void capture(TextInput& input, NumberFile& file, EntryBuffer& entry, Diagnostics& diag, std::string_view file_name) {
     while (!input.eof()) {
         // An entry ended by the end of input is stored too: nothing typed is
         // lost, even without a final line end.

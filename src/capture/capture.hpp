@@ -24,7 +24,6 @@ std::optional<std::string_view> extract_entry(TextInput& input, EntryBuffer& ent
 // Stores every entry until the end of input, whatever the state of the
 // number file; the first failure of the file is reported through `diag`
 // under the name `file_name` as soon as it happens.
-void capture(TextInput& input, NumberFile& file, EntryBuffer& entry, Diagnostics& diag,
-             std::string_view file_name);
+void capture(TextInput& input, NumberFile& file, EntryBuffer& entry, Diagnostics& diag, std::string_view file_name);
 
 }  // namespace velmor

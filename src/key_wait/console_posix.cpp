@@ -73,7 +73,7 @@ struct termios wait_mode;
 volatile sig_atomic_t wait_given_up = 0;
 
 void set_default_action(int signal_number, struct sigaction* previous = nullptr) {
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     sigaction(signal_number, &action, previous);
@@ -100,7 +100,7 @@ void resume_wait() {
 extern "C" void restore_and_stop(int signal_number) {
     const int saved_errno = errno;
     tcsetattr(wait_fd, TCSANOW, &saved_mode);
-    struct sigaction ours {};
+    struct sigaction ours{};
     set_default_action(signal_number, &ours);
     sigset_t just_this;
     sigemptyset(&just_this);
@@ -122,7 +122,9 @@ extern "C" void on_continue(int) {
     errno = saved_errno;
 }
 
-bool contains(const int* begin, const int* end, int signal_number) { return std::find(begin, end, signal_number) != end; }
+bool contains(const int* begin, const int* end, int signal_number) {
+    return std::find(begin, end, signal_number) != end;
+}
 
 // The handlers of one wait: installed for every signal of interest that has
 // its default action when the wait begins, and the earlier actions put back
@@ -169,8 +171,7 @@ private:
         if (sigaction(signal_number, nullptr, &previous_[signal_number]) != 0) {
             return;  // a signal this system reserves for itself
         }
-        if ((previous_[signal_number].sa_flags & SA_SIGINFO) != 0 ||
-            previous_[signal_number].sa_handler != SIG_DFL) {
+        if ((previous_[signal_number].sa_flags & SA_SIGINFO) != 0 || previous_[signal_number].sa_handler != SIG_DFL) {
             return;
         }
         taken_[signal_number] = true;
@@ -181,7 +182,7 @@ private:
     }
 
     void install(int signal_number) const {
-        struct sigaction action {};
+        struct sigaction action{};
         if (signal_number == SIGCONT) {
             action.sa_handler = on_continue;
         } else if (contains(std::begin(stop_signals), std::end(stop_signals), signal_number)) {
@@ -204,7 +205,7 @@ private:
 };
 
 long milliseconds_until(const struct timespec& deadline) {
-    struct timespec now {};
+    struct timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return (deadline.tv_sec - now.tv_sec) * 1000 + (deadline.tv_nsec - now.tv_nsec) / 1000000;
 }
@@ -239,7 +240,7 @@ public:
         // that saves the terminal's mode while the wait has it raw restores
         // it raw. Some shells make their pipes of socket pairs.
         for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
-            struct stat out {};
+            struct stat out{};
             if (::fstat(stream, &out) == 0 && (S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode))) {
                 return;
             }
@@ -296,7 +297,7 @@ private:
     // Waits for the next byte, without a time-out for a key's first byte
     // and up to continuation_wait_ms for each later one, and reads it.
     Next next_byte(unsigned char& byte, bool first, const sigset_t& while_waiting) const {
-        struct timespec deadline {};
+        struct timespec deadline{};
         clock_gettime(CLOCK_MONOTONIC, &deadline);
         deadline.tv_sec += continuation_wait_ms / 1000;
         deadline.tv_nsec += (continuation_wait_ms % 1000) * 1000000;
@@ -308,7 +309,7 @@ private:
             if (wait_given_up != 0) {
                 return Next::end;
             }
-            struct timespec left {};
+            struct timespec left{};
             const struct timespec* timeout = nullptr;
             if (!first) {
                 const long ms = milliseconds_until(deadline);

@@ -43,24 +43,24 @@ public:
             return ran_out();
         }
         switch (bytes_[1]) {
-            case '[':
-                return csi(2);
-            case 'O':
-                return ss3(2);
-            case esc:
-                // Alt+Esc, or Alt with a whole sequence after its ESC.
-                if (bytes_.size() == 2) {
-                    return ran_out();
-                }
-                if (bytes_[2] == '[') {
-                    return csi(3);
-                }
-                if (bytes_[2] == 'O') {
-                    return ss3(3);
-                }
-                return true;
-            default:
-                return character(1);  // Alt+key
+        case '[':
+            return csi(2);
+        case 'O':
+            return ss3(2);
+        case esc:
+            // Alt+Esc, or Alt with a whole sequence after its ESC.
+            if (bytes_.size() == 2) {
+                return ran_out();
+            }
+            if (bytes_[2] == '[') {
+                return csi(3);
+            }
+            if (bytes_[2] == 'O') {
+                return ss3(3);
+            }
+            return true;
+        default:
+            return character(1);  // Alt+key
         }
     }
 

@@ -81,7 +81,6 @@ FileChange NumberFile::check_unchanged() {
     return file_->changed_since_stored(written_);
 }
 
-
 void NumberFile::open_unemptied(const char* name) {
     if (mode_ != Mode::closed) {
         fail_ = true;

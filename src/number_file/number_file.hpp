@@ -109,8 +109,7 @@ public:
     // Create: a closed stream with no flags and no buffers. `buffer_size`
     // is how many bytes each of the two buffers holds (a parameter only for
     // tests), the output buffer's line end aside.
-    explicit NumberFile(std::unique_ptr<OsFile> file,
-                        std::size_t buffer_size = default_buffer_size);
+    explicit NumberFile(std::unique_ptr<OsFile> file, std::size_t buffer_size = default_buffer_size);
     NumberFile(const NumberFile&) = delete;
     NumberFile& operator=(const NumberFile&) = delete;
     // Destroy: closes a stream still open, setting no flag.
@@ -216,8 +215,8 @@ private:
     // end with the last whole line.
     std::uint64_t written_ = 0;
     std::atomic<std::uint64_t> whole_lines_{0};  // read by the interrupt of a guard
-    bool guard_wanted_ = false;  // guard_lines() until end_guard()
-    bool guarded_ = false;       // the OsFile's guard is in place
+    bool guard_wanted_ = false;                  // guard_lines() until end_guard()
+    bool guarded_ = false;                       // the OsFile's guard is in place
     // Whether written_ is the file's size (the stream emptied the file), and
     // the bytes read from its start since the last rewind, less those given
     // back.

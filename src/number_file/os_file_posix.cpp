@@ -52,7 +52,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "a signal handler
 // one, so that line stays.
 extern "C" void cut_back_and_end(int signal_number) {
     const std::uint64_t whole = guarded_whole->load(std::memory_order_acquire);
-    struct stat file {};
+    struct stat file{};
     unsigned char last = 0;
     if (::fstat(guarded_fd, &file) == 0 && static_cast<std::uint64_t>(file.st_size) > whole &&
         (::pread(guarded_fd, &last, 1, file.st_size - 1) != 1 || last != '\n')) {
@@ -84,7 +84,7 @@ public:
         posix::for_each_ending_signal([&](int s) { sigaddset(&ending, s); });
         sigset_t before;
         sigprocmask(SIG_BLOCK, &ending, &before);
-        struct sigaction action {};
+        struct sigaction action{};
         action.sa_handler = cut_back_and_end;
         action.sa_mask = ending;  // no two handlers interleave
         posix::for_each_ending_signal([&](int s) {
@@ -123,7 +123,7 @@ int take_locks(int fd) {
     if (posix::retry_on_interrupt([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 && errno == EWOULDBLOCK) {
         return errno;
     }
-    struct flock whole {};
+    struct flock whole{};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
 #ifdef F_OFD_SETLK
@@ -167,8 +167,8 @@ public:
     }
 
     FileChange changed_since_stored(std::uint64_t size) override {
-        struct stat file {};
-        struct stat named {};
+        struct stat file{};
+        struct stat named{};
         if (::fstat(fd_, &file) != 0) {
             return FileChange::none;  // cannot be asked: nothing seen
         }
@@ -189,13 +189,13 @@ public:
         // The file's own identity cannot change while it is open: asked once
         // for all three streams.
         if (!identity_) {
-            struct stat file {};
+            struct stat file{};
             if (::fstat(fd_, &file) != 0) {
                 return false;
             }
             identity_ = Identity{file.st_dev, file.st_ino};
         }
-        struct stat other {};
+        struct stat other{};
         return ::fstat(posix::descriptor_of(stream), &other) == 0 && other.st_dev == identity_->device &&
                other.st_ino == identity_->inode;
     }
@@ -218,13 +218,9 @@ public:
         }
     }
 
-    IoResult write(const unsigned char* data, std::size_t size) override {
-        return posix::write_fd(fd_, data, size);
-    }
+    IoResult write(const unsigned char* data, std::size_t size) override { return posix::write_fd(fd_, data, size); }
 
-    IoResult read(unsigned char* data, std::size_t size) override {
-        return posix::read_fd(fd_, data, size);
-    }
+    IoResult read(unsigned char* data, std::size_t size) override { return posix::read_fd(fd_, data, size); }
 
     std::optional<OsError> seek_to_start() override {
         if (::lseek(fd_, 0, SEEK_SET) < 0) {
@@ -233,9 +229,7 @@ public:
         return std::nullopt;
     }
 
-    void give_back(std::size_t count) override {
-        ::lseek(fd_, -static_cast<off_t>(count), SEEK_CUR);
-    }
+    void give_back(std::size_t count) override { ::lseek(fd_, -static_cast<off_t>(count), SEEK_CUR); }
 
     std::optional<OsError> close() override {
         guard(nullptr);

@@ -164,13 +164,12 @@ public:
         // stream, not another run. A handle for the file's identity alone
         // conflicts with no sharing mode; it is only asked, never written,
         // since the driver refuses the run on the answer.
-        const HANDLE query = CreateFileA(name, FILE_READ_ATTRIBUTES,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE query =
+            CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (query != INVALID_HANDLE_VALUE) {
             handle_ = query;
-            constexpr StandardStream streams[] = {StandardStream::input, StandardStream::output,
-                                                  StandardStream::error};
+            constexpr StandardStream streams[] = {StandardStream::input, StandardStream::output, StandardStream::error};
             if (std::any_of(std::begin(streams), std::end(streams),
                             [&](StandardStream stream) { return is_same_file_as(stream); })) {
                 return std::nullopt;
@@ -236,8 +235,7 @@ public:
         // also a valid position; only the error code tells a failure.
         LONG high = 0;
         SetLastError(NO_ERROR);
-        if (SetFilePointer(handle_, 0, &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
-            GetLastError() != NO_ERROR) {
+        if (SetFilePointer(handle_, 0, &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
             return last_error();
         }
         return std::nullopt;

@@ -19,7 +19,7 @@ IoResult outcome(ssize_t n) {
 }  // namespace
 
 void end_by_default_action(int signal_number) {
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     sigaction(signal_number, &action, nullptr);

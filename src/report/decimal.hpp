@@ -36,8 +36,8 @@ inline char* format_decimal(char* out, std::uint32_t u) {
     // for k up to 32) is the length or one less, and one comparison with
     // 10^t decides. A count over the nine powers became a loop when the
     // program grew (figures in bench/README.md).
-    static constexpr std::uint32_t powers[] = {1U,       10U,       100U,       1000U,       10000U,
-                                               100000U,  1000000U,  10000000U,  100000000U,  1000000000U};
+    static constexpr std::uint32_t powers[] = {1U,      10U,      100U,      1000U,      10000U,
+                                               100000U, 1000000U, 10000000U, 100000000U, 1000000000U};
     const int below = static_cast<int>((static_cast<unsigned>(std::bit_width(u | 1U)) * 1233U) >> 12);
     const int length = below + ((u | 1U) >= powers[below] ? 1 : 0);
     char* p = out + length;

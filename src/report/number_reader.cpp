@@ -108,9 +108,8 @@ void NumberReader::skip_rest_of_line() {
         }
         const void* line_feed = std::memchr(block.data(), '\n', block.size());
         const std::size_t n =
-            line_feed != nullptr
-                ? static_cast<std::size_t>(static_cast<const unsigned char*>(line_feed) - block.data())
-                : block.size();
+            line_feed != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(line_feed) - block.data())
+                                 : block.size();
         excerpt_.add(block.data(), n);
         file_.consume(n);
         if (line_feed != nullptr) {

@@ -26,9 +26,7 @@
 
 namespace velmor {
 
-float twenty_percent(std::int32_t n) {
-    return static_cast<float>(static_cast<double>(n) / 5.0);
-}
+float twenty_percent(std::int32_t n) { return static_cast<float>(static_cast<double>(n) / 5.0); }
 
 namespace {
 
@@ -65,9 +63,15 @@ char* format_magnitude(char* out, float magnitude) {
     } else {
         // Constant divisors per exponent, so that the compiler multiplies.
         switch (x) {
-        case 6: digits = round_half_even(fixed / (10 * one), fixed % (10 * one), 10 * one); break;
-        case 7: digits = round_half_even(fixed / (100 * one), fixed % (100 * one), 100 * one); break;
-        default: digits = round_half_even(fixed / (1000 * one), fixed % (1000 * one), 1000 * one); break;
+        case 6:
+            digits = round_half_even(fixed / (10 * one), fixed % (10 * one), 10 * one);
+            break;
+        case 7:
+            digits = round_half_even(fixed / (100 * one), fixed % (100 * one), 100 * one);
+            break;
+        default:
+            digits = round_half_even(fixed / (1000 * one), fixed % (1000 * one), 1000 * one);
+            break;
         }
     }
     if (digits == 1000000) {  // 999999.5 and up become 1e+06, and so on

@@ -24,7 +24,8 @@ namespace {
 class Warnings {
 public:
     Warnings(Diagnostics& diag, std::string_view file_name)
-        : diag_(diag), prefix_(file_name.size() + line_.size()),
+        : diag_(diag),
+          prefix_(file_name.size() + line_.size()),
           text_(new char[prefix_ + max_count_text + most_problem + 2 + Excerpt::max_quoted]) {
         std::memcpy(text_.get(), file_name.data(), file_name.size());
         std::memcpy(text_.get() + file_name.size(), line_.data(), line_.size());
@@ -32,8 +33,7 @@ public:
 
     // For a read of not_a_number or out_of_range.
     void operator()(const NumberRead& read, const Excerpt& excerpt) {
-        const std::string_view problem =
-            read.kind == NumberRead::Kind::out_of_range ? out_of_range_ : not_a_number_;
+        const std::string_view problem = read.kind == NumberRead::Kind::out_of_range ? out_of_range_ : not_a_number_;
         char* const what = text_.get();
         char* const why = format_count(what + prefix_, read.line);
         std::memcpy(why, problem.data(), problem.size());

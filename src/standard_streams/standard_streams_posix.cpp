@@ -31,7 +31,7 @@ IoResult waiting_out_blocks(int fd, short events, Call call) {
         if (!would_block(result)) {
             return result;
         }
-        struct pollfd ready {fd, events, 0};
+        struct pollfd ready{fd, events, 0};
         if (posix::retry_on_interrupt([&] { return ::poll(&ready, 1, -1); }) < 0) {
             return IoResult::failure(OsError{errno});
         }

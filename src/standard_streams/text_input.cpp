@@ -43,8 +43,7 @@ std::span<const unsigned char> TextInput::refill() {
             ended_ = true;
             break;
         }
-        const TranslatedBlock block =
-            translate_input_block(buffer_.get(), std::min(result.count, block_size_));
+        const TranslatedBlock block = translate_input_block(buffer_.get(), std::min(result.count, block_size_));
         end_ = block.kept;
         ended_ = block.stopped;
     }

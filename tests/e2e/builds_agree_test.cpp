@@ -24,9 +24,13 @@ std::string reference_program() {
 // are not numbers, bytes above 0x7F, lines that straddle the 4096-byte
 // blocks of the file, a long entry, and the end at a 0x1A byte.
 std::string mixed_input() {
-    static const char* const fixed[] = {"0", "-0", "+0", "007", "-2147483648", "2147483647", "2147483648",
-                                        "-2147483649", "99999999999999999999", "abc", "1e5", "0x10", "+", "-",
-                                        "--5", "3.5", "12abc", "\xC3\xA9", "\xFF\x80", "-12", "+77"};
+    static const char* const fixed[] = {"0",          "-0",          "+0",
+                                        "007",        "-2147483648", "2147483647",
+                                        "2147483648", "-2147483649", "99999999999999999999",
+                                        "abc",        "1e5",         "0x10",
+                                        "+",          "-",           "--5",
+                                        "3.5",        "12abc",       "\xC3\xA9",
+                                        "\xFF\x80",   "-12",         "+77"};
     static const char separators[] = {' ', '\t', '\n', '\v', '\f', '\r'};
     std::uint64_t state = 0x9E3779B97F4A7C15u;
     auto next = [&state] {
@@ -49,7 +53,9 @@ std::string mixed_input() {
         }
     }
     input += std::string(5000, '8') + "\r\n42";
-    return input + "\x1A" "99\n";
+    return input +
+           "\x1A"
+           "99\n";
 }
 
 // Where two outputs first part, with a little of each around it: whole
@@ -64,8 +70,8 @@ std::string difference(const std::string& got, const std::string& expected) {
     }
     const std::size_t from = at < 40 ? 0 : at - 40;
     return "they part at byte " + std::to_string(at) + " of " + std::to_string(got.size()) + " / " +
-           std::to_string(expected.size()) + ": got " + testing::PrintToString(got.substr(from, 80)) +
-           ", expected " + testing::PrintToString(expected.substr(from, 80));
+           std::to_string(expected.size()) + ": got " + testing::PrintToString(got.substr(from, 80)) + ", expected " +
+           testing::PrintToString(expected.substr(from, 80));
 }
 
 TEST(BuildsAgree, SameInputGivesTheSameBytes) {

@@ -82,7 +82,8 @@ TEST(Faults, FileSizeLimitKeepsOnlyTheWholeLines) {
         const Result r = run(dir, options);
         EXPECT_TRUE(r.exited) << name << ": " << describe(r);
         EXPECT_EQ(r.status, 1) << name << ": " << describe(r);
-        EXPECT_EQ(r.err, message_lines("velmor: cannot write velmor.txt: " + reason(EFBIG, "General failure") + "\n")) << name;
+        EXPECT_EQ(r.err, message_lines("velmor: cannot write velmor.txt: " + reason(EFBIG, "General failure") + "\n"))
+            << name;
         EXPECT_EQ(dir.read("velmor.txt"), lines.substr(0, 96)) << name << ": the 16 whole lines that fitted";
         EXPECT_EQ(r.out, "") << name;
     }
@@ -118,8 +119,7 @@ TEST(Faults, ClosedStandardStreams) {
             continue;
         }
         TempDir dir;
-        const Result r =
-            run(dir, {.input = "5 6\n", .input_kind = c.in, .output_kind = c.out, .error_kind = c.err});
+        const Result r = run(dir, {.input = "5 6\n", .input_kind = c.in, .output_kind = c.out, .error_kind = c.err});
         EXPECT_TRUE(r.exited) << c.name << ": " << describe(r);
         EXPECT_EQ(r.status, c.status) << c.name << ": " << describe(r);
         EXPECT_EQ(dir.read("velmor.txt"), c.file) << c.name;
@@ -206,15 +206,16 @@ TEST(Faults, SecondRunInTheSameDirectoryIsRefused) {
     first.timeout = std::chrono::milliseconds(60000);
     Process a(dir, first);
     a.send("1 2 ");
-    ASSERT_TRUE(eventually([&] { return dir.read("velmor.txt") == "1\r\n2\r\n"; },
-                           std::chrono::milliseconds(30000)));
+    ASSERT_TRUE(eventually([&] { return dir.read("velmor.txt") == "1\r\n2\r\n"; }, std::chrono::milliseconds(30000)));
     // B runs in A's directory, with output files of its own.
     TempDir elsewhere;
-    const Result b = run(dir, {.input = "9\n", .output_path = (elsewhere / "stdout").string(),
+    const Result b = run(dir, {.input = "9\n",
+                               .output_path = (elsewhere / "stdout").string(),
                                .error_path = (elsewhere / "stderr").string()});
     EXPECT_TRUE(b.exited) << describe(b);
     EXPECT_EQ(b.status, 1) << describe(b);
-    EXPECT_EQ(elsewhere.read("stderr"), message_lines("velmor: velmor.txt: in use by another program; it was left unchanged\n"));
+    EXPECT_EQ(elsewhere.read("stderr"),
+              message_lines("velmor: velmor.txt: in use by another program; it was left unchanged\n"));
     EXPECT_EQ(elsewhere.read("stdout"), "");
     EXPECT_EQ(dir.read("velmor.txt"), "1\r\n2\r\n");
 
@@ -227,7 +228,8 @@ TEST(Faults, SecondRunInTheSameDirectoryIsRefused) {
     EXPECT_EQ(r.err, "");
 
     // Once A has ended, the file is free again.
-    const Result c = run(dir, {.input = "4\n", .output_path = (elsewhere / "stdout").string(),
+    const Result c = run(dir, {.input = "4\n",
+                               .output_path = (elsewhere / "stdout").string(),
                                .error_path = (elsewhere / "stderr").string()});
     EXPECT_EQ(c.status, 0) << describe(c);
     EXPECT_EQ(dir.read("velmor.txt"), "4\r\n");
@@ -245,8 +247,9 @@ TEST(Faults, FileLockedByAnotherProgramIsRefused) {
     } cases[] = {
         {"flock", [](int fd) { return flock(fd, LOCK_EX | LOCK_NB); }},
         {"lockf", [](int fd) { return lockf(fd, F_TLOCK, 0); }},
-        {"fcntl read lock of one byte", [](int fd) {
-             struct flock one {};
+        {"fcntl read lock of one byte",
+         [](int fd) {
+             struct flock one{};
              one.l_type = F_RDLCK;
              one.l_whence = SEEK_SET;
              one.l_start = 2;
@@ -301,10 +304,10 @@ TEST(Faults, StandardOutputToAPipeWhoseReaderHasGone) {
     // With SIGPIPE ignored, as some parents leave it, the write fails with
     // EPIPE and is reported like any other failure of standard output.
     TempDir dir;
-    const Result r =
-        run(dir, {.input = "5 6\n", .output_kind = Stream::broken_pipe, .ignore_sigpipe = true});
+    const Result r = run(dir, {.input = "5 6\n", .output_kind = Stream::broken_pipe, .ignore_sigpipe = true});
     EXPECT_EQ(r.status, 1) << describe(r);
-    EXPECT_EQ(r.err, message_lines("velmor: cannot write standard output: " + reason(EPIPE, "Pipe not connected") + "\n"));
+    EXPECT_EQ(r.err,
+              message_lines("velmor: cannot write standard output: " + reason(EPIPE, "Pipe not connected") + "\n"));
     EXPECT_EQ(dir.read("velmor.txt"), "5\r\n6\r\n");
 }
 

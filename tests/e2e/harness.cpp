@@ -135,7 +135,7 @@ bool read_until(int fd, void* data, std::size_t size, std::chrono::steady_clock:
     while (done < size) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        struct pollfd ready {fd, POLLIN, 0};
+        struct pollfd ready{fd, POLLIN, 0};
         const int n = poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
         if (n < 0 && errno == EINTR) {
             continue;
@@ -184,10 +184,8 @@ void enter_session(const TempDir& dir, const Options& options) {
 // Descriptors 0, 1 and 2 as the options ask (and 3 and 4 for the job's
 // shell), no other descriptor open.
 void place_descriptors(const TempDir& dir, const Options& options, ChildPipes pipes) {
-    const std::string out_path = options.output_path.empty() ? (dir.path() / "stdout").string()
-                                                              : options.output_path;
-    const std::string err_path = options.error_path.empty() ? (dir.path() / "stderr").string()
-                                                            : options.error_path;
+    const std::string out_path = options.output_path.empty() ? (dir.path() / "stdout").string() : options.output_path;
+    const std::string err_path = options.error_path.empty() ? (dir.path() / "stderr").string() : options.error_path;
     const int file_flags = O_WRONLY | O_CREAT | (options.append ? O_APPEND : O_TRUNC);
     int in_fd = -1;
     if (options.input_from_terminal) {
@@ -245,15 +243,15 @@ void place_descriptors(const TempDir& dir, const Options& options, ChildPipes pi
 }
 
 void apply_limits(const Limits& limits) {
-    struct rlimit fsize {limits.file_size, limits.file_size};
+    struct rlimit fsize{limits.file_size, limits.file_size};
     setrlimit(RLIMIT_FSIZE, &fsize);
     if (limits.address_space) {
-        struct rlimit as {*limits.address_space, *limits.address_space};
+        struct rlimit as{*limits.address_space, *limits.address_space};
         setrlimit(RLIMIT_AS, &as);
     }
     std::signal(SIGXFSZ, limits.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
     // Tests send signals that dump core by default.
-    struct rlimit no_core {0, 0};
+    struct rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
 }
 
@@ -368,8 +366,7 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ignored;
     // A test may leave a directory without write permission behind.
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 
@@ -435,20 +432,20 @@ Process::Process(const TempDir& dir, const Options& options) : dir_(dir), option
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
-        start_child(dir, options,
-                    {input_pipe[0], output_pipe.second, error_pipe.second, broken_pipe, report_pipe[1],
-                     command_pipe[0]},
-                    words);
+        start_child(
+            dir, options,
+            {input_pipe[0], output_pipe.second, error_pipe.second, broken_pipe, report_pipe[1], command_pipe[0]},
+            words);
     }
     if (output_pipe.first >= 0) {
         ::close(output_pipe.second);
-        output_thread_ = std::thread(read_pipe, output_pipe.first, std::cref(options_.output_reader),
-                                     std::ref(output_read_));
+        output_thread_ =
+            std::thread(read_pipe, output_pipe.first, std::cref(options_.output_reader), std::ref(output_read_));
     }
     if (error_pipe.first >= 0) {
         ::close(error_pipe.second);
-        error_thread_ = std::thread(read_pipe, error_pipe.first, std::cref(options_.error_reader),
-                                    std::ref(error_read_));
+        error_thread_ =
+            std::thread(read_pipe, error_pipe.first, std::cref(options_.error_reader), std::ref(error_read_));
     }
     if (input_pipe[0] >= 0) {
         ::close(input_pipe[0]);

@@ -46,7 +46,7 @@ private:
 };
 
 struct Limits {
-    rlim_t file_size = 8 << 20;  // RLIMIT_FSIZE: no file may grow past this
+    rlim_t file_size = 8 << 20;           // RLIMIT_FSIZE: no file may grow past this
     std::optional<rlim_t> address_space;  // RLIMIT_AS
     bool ignore_sigxfsz = false;
 };
@@ -78,11 +78,11 @@ struct Options {
     // directory); /dev/null when empty.
     std::string input_path;
     Stream output_kind = Stream::file;  // file: "stdout" in the directory
-    PipeReader output_reader;  // with Stream::pipe
-    std::string output_path;  // with Stream::file, another path (such as /dev/full)
+    PipeReader output_reader;           // with Stream::pipe
+    std::string output_path;            // with Stream::file, another path (such as /dev/full)
     Stream error_kind = Stream::file;   // file: "stderr" in the directory
-    PipeReader error_reader;  // with Stream::pipe
-    std::string error_path;  // with Stream::file, another path (such as "velmor.txt")
+    PipeReader error_reader;            // with Stream::pipe
+    std::string error_path;             // with Stream::file, another path (such as "velmor.txt")
     // Standard output and error files opened for appending, as the shell's
     // >> does, instead of emptied as > does.
     bool append = false;

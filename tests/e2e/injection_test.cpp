@@ -69,8 +69,9 @@ Injected run_with(const std::string& inject, const std::string& standard_input =
     TempDir dir;
     const std::string trace = (dir / "trace").string();
     Options options{.input = standard_input};
-    options.wrapper = {"strace", "-f", "-qq", "-o", trace, "-P", (dir / "velmor.txt").string(),
-                       "-e", "trace=" + calls, "-e", "inject=" + inject};
+    options.wrapper = {
+        "strace",          "-f", "-qq", "-o", trace, "-P", (dir / "velmor.txt").string(), "-e", "trace=" + calls, "-e",
+        "inject=" + inject};
     Injected run{e2e::run(dir, options), dir.read("velmor.txt")};
     std::istringstream lines(dir.read("trace"));
     for (std::string line; std::getline(lines, line);) {
@@ -200,8 +201,17 @@ TEST(Injection, FailedReadOfStandardInputDropsTheEntryItCuts) {
         TempDir dir;
         dir.write("in", numbers);
         Options options{.input_kind = Stream::file, .input_path = "in"};
-        options.wrapper = {"strace", "-f", "-qq", "-o", (dir / "trace").string(), "-P", (dir / "in").string(),
-                           "-e", "trace=read", "-e", std::string("inject=") + c.inject};
+        options.wrapper = {"strace",
+                           "-f",
+                           "-qq",
+                           "-o",
+                           (dir / "trace").string(),
+                           "-P",
+                           (dir / "in").string(),
+                           "-e",
+                           "trace=read",
+                           "-e",
+                           std::string("inject=") + c.inject};
         const Result r = run(dir, options);
         EXPECT_EQ(r.status, 1) << c.inject << ": " << describe(r);
         EXPECT_EQ(r.err, "velmor: cannot read standard input: " + std::string(std::strerror(EIO)) + "\n") << c.inject;
@@ -227,8 +237,16 @@ std::optional<Result> signal_between_the_pieces(const TempDir& dir, const std::s
                                                 const char* hold_us, bool ignore_sigpipe,
                                                 bool first_of_namespace = false, bool after_the_line = false) {
     Options options{.input = "1\n" + entry + "\n2\n", .ignore_sigpipe = ignore_sigpipe};
-    options.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", (dir / "velmor.txt").string(),
-                       "-e", "trace=write", "-e",
+    options.wrapper = {"strace",
+                       "-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       "-P",
+                       (dir / "velmor.txt").string(),
+                       "-e",
+                       "trace=write",
+                       "-e",
                        std::string("inject=write:delay_exit=") + hold_us + (after_the_line ? ":when=3" : ":when=2")};
     if (first_of_namespace) {
         options.wrapper.insert(options.wrapper.end(), unshare_pid_namespace.begin(), unshare_pid_namespace.end());

@@ -131,8 +131,7 @@ TEST(Interruption, ChangeByAnotherProgramDuringTheCaptureIsToldOf) {
          "replaced by another file"},
         {"removed", [](const TempDir& dir) { std::filesystem::remove(dir / "velmor.txt"); }, "removed"},
         {"appended to, as by velmor 2>> velmor.txt",
-         [](const TempDir& dir) { std::ofstream(dir / "velmor.txt", std::ios::app) << "velmor: x\n"; },
-         "appended to"},
+         [](const TempDir& dir) { std::ofstream(dir / "velmor.txt", std::ios::app) << "velmor: x\n"; }, "appended to"},
         {"truncated", [](const TempDir& dir) { std::filesystem::resize_file(dir / "velmor.txt", 3); }, "truncated"},
     };
     for (const auto& c : cases) {

@@ -20,7 +20,9 @@ TEST(Pipes, StoresAndReportsEachEntry) {
         {"150 7\n", "150\r\n7\r\n", "150  30\r\n7  1.4\r\n"},
         {"150\r\n7\r\n", "150\r\n7\r\n", "150  30\r\n7  1.4\r\n"},
         {"12 34", "12\r\n34\r\n", "12  2.4\r\n34  6.8\r\n"},
-        {"1\n2\n\x1A" "3\n", "1\r\n2\r\n", "1  0.2\r\n2  0.4\r\n"},
+        {"1\n2\n\x1A"
+         "3\n",
+         "1\r\n2\r\n", "1  0.2\r\n2  0.4\r\n"},
         {"007 +12 -0\n", "007\r\n+12\r\n-0\r\n", "7  1.4\r\n12  2.4\r\n0  0\r\n"},
         {"2147483647 -2147483648\n", "2147483647\r\n-2147483648\r\n",
          "2147483647  4.29497e+08\r\n-2147483648  -4.29497e+08\r\n"},
@@ -65,7 +67,7 @@ TEST(Pipes, NewFileIsReadableAndWritableAsTheUmaskAllows) {
     EXPECT_EQ(r.status, 0) << describe(r);
     const mode_t mask = umask(0);
     umask(mask);
-    struct stat file {};
+    struct stat file{};
     ASSERT_EQ(stat((dir / "velmor.txt").c_str(), &file), 0);
     EXPECT_EQ(file.st_mode & 07777, 0666 & ~mask);
 }
@@ -136,8 +138,9 @@ TEST(Pipes, ReportAppendedToTheFileIsNotReadBack) {
     std::string report;
     for (int i = 1; i <= 20000; ++i) {
         input += std::to_string(i) + "\n";
-        report += std::to_string(i) + "  " + (i % 5 == 0 ? std::to_string(i / 5) : std::to_string(i / 5) + "." +
-                                                                                    std::to_string(i % 5 * 2)) + "\r\n";
+        report += std::to_string(i) + "  " +
+                  (i % 5 == 0 ? std::to_string(i / 5) : std::to_string(i / 5) + "." + std::to_string(i % 5 * 2)) +
+                  "\r\n";
     }
     Options options{.input = input, .output_kind = Stream::pipe};
     options.output_reader.append_to = dir / "velmor.txt";
@@ -193,10 +196,16 @@ TEST(Pipes, NonBlockingStandardOutputAndErrorAreWaitedOut) {
     for (int i = 1; i <= 5000; ++i) {
         const std::string n = std::to_string(i);
         words.append("w").append(n).append("\n");
-        warnings.append("velmor: velmor.txt line ").append(n).append(": not a whole number: \"w").append(n).append("\"\n");
+        warnings.append("velmor: velmor.txt line ")
+            .append(n)
+            .append(": not a whole number: \"w")
+            .append(n)
+            .append("\"\n");
     }
-    const PipeReader late_and_slow{.delay = std::chrono::milliseconds(300), .piece = 4096,
-                                   .pause = std::chrono::milliseconds(1), .nonblocking = true};
+    const PipeReader late_and_slow{.delay = std::chrono::milliseconds(300),
+                                   .piece = 4096,
+                                   .pause = std::chrono::milliseconds(1),
+                                   .nonblocking = true};
     for (const bool output : {true, false}) {
         const char* const name = output ? "standard output" : "standard error";
         TempDir dir;

@@ -34,7 +34,7 @@ Terminal::~Terminal() {
 }
 
 struct termios Terminal::mode() const {
-    struct termios t {};
+    struct termios t{};
     tcgetattr(slave_, &t);
     return t;
 }
@@ -66,7 +66,7 @@ std::string Terminal::unread_input() const {
 void Terminal::read_screen() {
     char buffer[4096];
     while (!stop_) {
-        struct pollfd ready {master_, POLLIN, 0};
+        struct pollfd ready{master_, POLLIN, 0};
         if (poll(&ready, 1, 20) <= 0 || (ready.revents & POLLIN) == 0) {
             continue;
         }
@@ -79,14 +79,13 @@ void Terminal::read_screen() {
 }
 
 bool same_mode(const struct termios& a, const struct termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 bool running(const Process& process) {
     siginfo_t info{};
-    return waitid(P_PID, static_cast<id_t>(process.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == 0;
+    return waitid(P_PID, static_cast<id_t>(process.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
 }  // namespace velmor::e2e

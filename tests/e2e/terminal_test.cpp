@@ -38,10 +38,12 @@ bool reach_the_wait(Process& process, const Terminal& terminal) {
 // write), then takes one more look for any beyond them.
 std::string left_for_the_next_reader(const Terminal& terminal, std::size_t expected_size) {
     std::string left;
-    eventually([&] {
-        left += terminal.unread_input();
-        return left.size() >= expected_size;
-    }, std::chrono::milliseconds(2000));
+    eventually(
+        [&] {
+            left += terminal.unread_input();
+            return left.size() >= expected_size;
+        },
+        std::chrono::milliseconds(2000));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return left + terminal.unread_input();
 }
@@ -53,8 +55,8 @@ TEST_F(KeyWait, HelpAndVersionWaitForNoKey) {
         Terminal terminal;
         const struct termios before = terminal.mode();
         TempDir dir;
-        const Result r = run(dir, {.args = {option}, .timeout = std::chrono::milliseconds(5000),
-                                   .terminal = terminal.slave()});
+        const Result r =
+            run(dir, {.args = {option}, .timeout = std::chrono::milliseconds(5000), .terminal = terminal.slave()});
         EXPECT_TRUE(r.exited && r.status == 0) << option << ": " << describe(r);
         EXPECT_NE(dir.read("stdout"), "") << option;
         EXPECT_TRUE(same_mode(terminal.mode(), before)) << option;
@@ -110,9 +112,18 @@ TEST_F(KeyWait, BurstTypedAtTheWaitLeavesAllButItsFirstKey) {
         {"Enter, then a command", "\rls\r", "ls\n"},
         {"Tab", "\tab", "ab"},
         {"Space", " ab", "ab"},
-        {"Backspace", "\x7f" "ab", "ab"},
-        {"Ctrl+C", "\x03" "ab", "ab"},
-        {"Ctrl+Z", "\x1a" "ab", "ab"},
+        {"Backspace",
+         "\x7f"
+         "ab",
+         "ab"},
+        {"Ctrl+C",
+         "\x03"
+         "ab",
+         "ab"},
+        {"Ctrl+Z",
+         "\x1a"
+         "ab",
+         "ab"},
         {"two-byte character", "\xC3\xA9xy", "xy"},
         {"three-byte character, then another", "\xE2\x82\xAC\xC3\xA9", "\xC3\xA9"},
         {"four-byte character", "\xF0\x9F\x98\x80z", "z"},
@@ -122,7 +133,10 @@ TEST_F(KeyWait, BurstTypedAtTheWaitLeavesAllButItsFirstKey) {
         {"F12, then up arrow", "\x1b[24~\x1b[A", "\x1b[A"},
         {"F1", "\x1bOPab", "ab"},
         {"Alt+letter", "\x1bxab", "ab"},
-        {"Alt+character", "\x1b\xC3\xA9" "ab", "ab"},
+        {"Alt+character",
+         "\x1b\xC3\xA9"
+         "ab",
+         "ab"},
         {"paste of 100 bytes", "x" + std::string(99, 'p'), std::string(99, 'p')},
     };
     for (const auto& c : cases) {
@@ -168,8 +182,8 @@ TEST_F(KeyWait, KeyTypedDuringTheReportEndsTheWaitAtOnce) {
 TEST_F(KeyWait, EndingSignalDuringTheWaitRestoresTheMode) {
     // SIGXFSZ is left out: the program may ignore it, so that a file-size
     // limit becomes a write error (see IgnoredSignalStaysIgnored).
-    std::vector<int> ending = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGUSR1,
-                               SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU, SIGVTALRM, SIGPROF,
+    std::vector<int> ending = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP,  SIGABRT,      SIGUSR1,
+                               SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGXCPU,  SIGVTALRM,    SIGPROF,
                                SIGSYS,  SIGPOLL, SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
 #ifndef VELMOR_SANITIZED
     // A sanitizer build has its own handlers for these, which the wait keeps.
@@ -288,7 +302,8 @@ TEST_F(KeyWait, ContinuedInTheBackgroundTheWaitEnds) {
         EXPECT_FALSE(r.timed_out) << strsignal(signal_number) << ": stopped again, or waiting, in the background";
         EXPECT_TRUE(r.exited && r.status == 0) << strsignal(signal_number) << ": " << describe(r);
         EXPECT_EQ(r.out, "150  30\r\n") << strsignal(signal_number);
-        EXPECT_TRUE(same_mode(terminal.mode(), shell)) << strsignal(signal_number) << ": the shell's mode was overwritten";
+        EXPECT_TRUE(same_mode(terminal.mode(), shell))
+            << strsignal(signal_number) << ": the shell's mode was overwritten";
     }
 }
 
@@ -322,8 +337,9 @@ TEST_F(KeyWait, NoWaitWhenStandardOutputOrErrorIsAPipe) {
             (error ? options.error_reader : options.output_reader).delay = delay;
             const Result r = run(dir, options);
             EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << name << ": " << describe(r);
-            EXPECT_EQ(error ? r.err : r.out, error ? "velmor: velmor.txt line 2: not a whole number: \"x\"\n"
-                                                   : "1  0.2\r\n") << name;
+            EXPECT_EQ(error ? r.err : r.out,
+                      error ? "velmor: velmor.txt line 2: not a whole number: \"x\"\n" : "1  0.2\r\n")
+                << name;
             EXPECT_TRUE(same_mode(terminal.mode(), before)) << name << ": the mode was never changed";
             terminal.type("q");
             EXPECT_EQ(left_for_the_next_reader(terminal, 1), "q") << name << ": the keys are the pager's";

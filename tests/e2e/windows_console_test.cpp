@@ -71,8 +71,7 @@ Options cmd_at_console(const Terminal& terminal, const TempDir& dir, const std::
 
 // The console's input mode before and after velmor.exe, around a run with
 // standard input from in.txt.
-constexpr char redirected_run[] =
-    "console_mode.exe > before.txt & velmor.exe < in.txt & console_mode.exe > after.txt";
+constexpr char redirected_run[] = "console_mode.exe > before.txt & velmor.exe < in.txt & console_mode.exe > after.txt";
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
@@ -150,10 +149,9 @@ TEST_F(WindowsConsole, EachKeyEndsTheWait) {
         const char* name;
         std::string bytes;
     } keys[] = {
-        {"letter", "x"},          {"right arrow", "\x1b[C"}, {"F1", "\x1bOP"},
-        {"Home", "\x1b[H"},       {"Enter", "\r"},           {"Esc", "\x1b"},
-        {"Space", " "},           {"Alt+letter", "\x1bx"},
-        {"two-byte character", "\xC3\xA9"},
+        {"letter", "x"},    {"right arrow", "\x1b[C"}, {"F1", "\x1bOP"},
+        {"Home", "\x1b[H"}, {"Enter", "\r"},           {"Esc", "\x1b"},
+        {"Space", " "},     {"Alt+letter", "\x1bx"},   {"two-byte character", "\xC3\xA9"},
     };
     for (const auto& key : keys) {
         Terminal terminal(Terminal::Suspend::undefined);
@@ -281,8 +279,8 @@ TEST_F(WindowsConsole, InterruptBetweenThePiecesOfALongEntryLeavesWholeLines) {
             std::error_code ignored;
             return std::filesystem::file_size(dir / "velmor.txt", ignored);
         };
-        ASSERT_TRUE(eventually([&] { return size() > cut.size() && size() != static_cast<std::uintmax_t>(-1); },
-                               step_timeout));
+        ASSERT_TRUE(
+            eventually([&] { return size() > cut.size() && size() != static_cast<std::uintmax_t>(-1); }, step_timeout));
         const pid_t velmor = find_in_session(process.pid(), "velmor.exe");
         ASSERT_GT(velmor, 0) << "velmor.exe is running under cmd";
         kill(velmor, SIGINT);
@@ -339,7 +337,8 @@ TEST_F(WindowsConsole, ReasonTextInTheCodePageOfWhereItGoes) {
             r = run(dir, options);
         }
         EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
-        EXPECT_EQ(r.err, "velmor: cannot open velmor.txt: Acc\xE8s refus\xE9\r\n") << "a file gets the ANSI code page, 1252";
+        EXPECT_EQ(r.err, "velmor: cannot open velmor.txt: Acc\xE8s refus\xE9\r\n")
+            << "a file gets the ANSI code page, 1252";
     }
     {
         // At the console the letters must come out as letters: Wine shows
@@ -507,9 +506,9 @@ TEST_F(WindowsConsole, NonBlockingPipesLoseNothing) {
         TempDir dir;
         dir.write("in.txt", input);
         std::filesystem::create_symlink(program(), dir / "velmor.exe");
-        Options options{.args = {launcher, "--nowait-pipes", "300", "--pipe-buffer", buffer, "in.txt", "30000",
-                                 ".\\velmor.exe"},
-                        .program = *runner()};
+        Options options{
+            .args = {launcher, "--nowait-pipes", "300", "--pipe-buffer", buffer, "in.txt", "30000", ".\\velmor.exe"},
+            .program = *runner()};
         options.timeout = run_timeout;
         const Result r = run(dir, options);
         EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << buffer << ": " << describe(r);

@@ -225,7 +225,7 @@ public:
     }
     std::string bytes;
     int writes = 0;
-    int fail_from_write = 0;  // 0: never
+    int fail_from_write = 0;                                         // 0: never
     std::size_t max_take = std::numeric_limits<std::size_t>::max();  // 0: takes nothing
 };
 

@@ -32,9 +32,7 @@ inline std::string translate_input(std::string_view bytes) {
     return text;
 }
 
-inline bool is_separator(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+inline bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The entries of translated input: the runs of bytes between separators.
 inline std::vector<std::string> split_entries(std::string_view text) {
@@ -143,8 +141,8 @@ inline Report report(const std::vector<std::string>& entries, std::string_view f
             while (pos < e.size() && e[pos] >= '0' && e[pos] <= '9') {
                 ++pos;
             }
-            const std::string prefix = std::string("velmor: ") + std::string(file_name) + " line " +
-                                       std::to_string(line + 1) + ": ";
+            const std::string prefix =
+                std::string("velmor: ") + std::string(file_name) + " line " + std::to_string(line + 1) + ": ";
             if (pos == digits_start) {
                 r.warnings += prefix + "not a whole number: " + quote(std::string_view(e).substr(start)) +
                               std::string(message_line_end());

@@ -64,17 +64,33 @@ TEST(Capture, StoresEveryEntryOnItsOwnLine) {
         {"\t\t5   6\n\n\v\f7\n", "5\r\n6\r\n7\r\n"},
         {"12\r\n34\r\n", "12\r\n34\r\n"},
         {"1\r2\n", "12\r\n"},
-        {"1\n2\n\x1A" "3\n", "1\r\n2\r\n"},
+        {"1\n2\n\x1A"
+         "3\n",
+         "1\r\n2\r\n"},
         {"1 2\x1A 3\n", "1\r\n2\r\n"},
         {"5\x1A\n", "5\r\n"},
-        {"7 8\x1A" "9\n", "7\r\n8\r\n"},
+        {"7 8\x1A"
+         "9\n",
+         "7\r\n8\r\n"},
         {"\xE9\xFF\n", "\xE9\xFF\r\n"},
         {std::string("a\0b\n", 4), std::string("a\0b\r\n", 5)},
-        {"\xA0" "5\n", "\xA0" "5\r\n"},
-        {"\x85" "\n", "\x85\r\n"},
+        {"\xA0"
+         "5\n",
+         "\xA0"
+         "5\r\n"},
+        {"\x85"
+         "\n",
+         "\x85\r\n"},
         // The control bytes on either side of tab..carriage return, and the
         // one below space, separate nothing.
-        {"1\x08" "2\x0E" "3\x1F" "4 5\n", "1\x08" "2\x0E" "3\x1F" "4\r\n5\r\n"},
+        {"1\x08"
+         "2\x0E"
+         "3\x1F"
+         "4 5\n",
+         "1\x08"
+         "2\x0E"
+         "3\x1F"
+         "4\r\n5\r\n"},
         {"\r\r\r", ""},
         {"\x1A", ""},
     };
@@ -89,8 +105,7 @@ TEST(Capture, StoresEveryEntryOnItsOwnLine) {
 TEST(Capture, LongEntryIsNotSplitWhereverBlocksEnd) {
     const std::string entry(10000, '9');
     for (const std::size_t block : {1, 7, 4096}) {
-        EXPECT_EQ(capture_from(entry + "\n" + entry, 4096, block).file_bytes,
-                  entry + "\r\n" + entry + "\r\n");
+        EXPECT_EQ(capture_from(entry + "\n" + entry, 4096, block).file_bytes, entry + "\r\n" + entry + "\r\n");
     }
 }
 
@@ -135,7 +150,8 @@ TEST(Capture, ReadsInputToItsEndAfterTheFileFailsAndReportsOnce) {
     StringSource source("1 2 3 4\n", 1);
     const CaptureRun r = capture_from(source, state);
     EXPECT_EQ(r.file_bytes, "1\r\n");
-    EXPECT_EQ(r.messages, testing_support::message_lines("velmor: cannot write velmor.txt: " + describe(OsError{ENOSPC}) + "\n"));
+    EXPECT_EQ(r.messages,
+              testing_support::message_lines("velmor: cannot write velmor.txt: " + describe(OsError{ENOSPC}) + "\n"));
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(source.reads(), 9) << "all eight bytes and the end were read";
 }
@@ -187,8 +203,7 @@ TEST(EntryExtraction, WhitespaceScanFindsTheFirstSeparatorByteByByte) {
                     }
                     const unsigned char* const first = run.data();
                     ASSERT_EQ(static_cast<std::size_t>(find_whitespace(first, first + length) - first), expected)
-                        << "filler " << unsigned{filler} << ", length " << length << ", byte " << value << " at "
-                        << at;
+                        << "filler " << unsigned{filler} << ", length " << length << ", byte " << value << " at " << at;
                 }
             }
         }

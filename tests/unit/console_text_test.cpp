@@ -21,7 +21,10 @@ TEST(ConsoleText, WholeUnits) {
         {"a pair whole", u"a\U0001F600", 3},
         {"a pair cut after its high half", u"ab\xD83D", 2},
         {"only a high half", u"\xD83D", 0},
-        {"a low half first (the rest of a pair)", u"\xDE00" "5", 2},
+        {"a low half first (the rest of a pair)",
+         u"\xDE00"
+         "5",
+         2},
         {"a low half last", u"5\xDE00", 2},
         {"Ctrl+Z", u"\x1A\r\n", 3},
         {"the last unit of the surrogate range", u"x\xDFFF", 2},

@@ -33,7 +33,7 @@ struct Outcome {
 };
 
 Outcome run_with(const std::string& input, const std::shared_ptr<FakeFileState>& state,
-             int fail_output_from_write = 0) {
+                 int fail_output_from_write = 0) {
     StringSource in(input);
     StringSink out;
     out.fail_from_write = fail_output_from_write;
@@ -147,8 +147,8 @@ TEST(Run, ChangeByAnotherProgramIsToldOfOnce) {
         {"removed", [](FakeFileState& s) { s.removed = true; }, "removed", "", 1},
         {"renamed over", [](FakeFileState& s) { s.replaced = true; }, "replaced by another file", "", 1},
         {"appended to in the capture", [](FakeFileState& s) { s.appended_on_write = "x\r\n"; }, "appended to", "", 1},
-        {"truncated in the report", [](FakeFileState& s) { s.cut_on_read = 10; }, "truncated",
-         "150  30\r\n7  1.4\r\n", 2},
+        {"truncated in the report", [](FakeFileState& s) { s.cut_on_read = 10; }, "truncated", "150  30\r\n7  1.4\r\n",
+         2},
         {"appended to in the report", [](FakeFileState& s) { s.appended_on_read = "150  30\r\n"; }, nullptr,
          "150  30\r\n7  1.4\r\n12345  2469\r\n", 2},
         {"unchanged", [](FakeFileState&) {}, nullptr, "150  30\r\n7  1.4\r\n12345  2469\r\n", 2},
@@ -158,13 +158,15 @@ TEST(Run, ChangeByAnotherProgramIsToldOfOnce) {
         c.change(*state);
         const Outcome r = run_with("150 7 12345\n", state);
         const std::string message =
-            c.what != nullptr ? "velmor: velmor.txt: changed by another program during the run: " + std::string(c.what) + "\n"
-                              : "";
+            c.what != nullptr
+                ? "velmor: velmor.txt: changed by another program during the run: " + std::string(c.what) + "\n"
+                : "";
         EXPECT_EQ(r.err, message_lines(message)) << c.name;
         EXPECT_EQ(r.out, c.out) << c.name;
         EXPECT_EQ(r.status, c.what != nullptr ? 1 : 0) << c.name;
         EXPECT_EQ(r.waits, 1) << c.name;
-        EXPECT_EQ(state->change_checks, c.checks) << c.name << ": one look when the capture ends, one when the report ends";
+        EXPECT_EQ(state->change_checks, c.checks)
+            << c.name << ": one look when the capture ends, one when the report ends";
     }
 }
 
@@ -193,8 +195,8 @@ TEST(Run, StandardStreamThatIsTheFileLeavesItUnchanged) {
         state->same_as = c.same_as;
         state->held_by_another_run = c.held_by_another_run;
         const Outcome r = run_with("5\n6\n", state);
-        const std::string why = c.held_by_another_run ? std::string("in use by another program")
-                                                      : std::string(c.stream) + " is this file";
+        const std::string why =
+            c.held_by_another_run ? std::string("in use by another program") : std::string(c.stream) + " is this file";
         EXPECT_EQ(r.err, message_lines("velmor: velmor.txt: " + why + "; it was left unchanged\n")) << c.name;
         EXPECT_EQ(r.file, "5\r\n6\r\n") << c.name;
         EXPECT_EQ(r.out, "") << c.name;
@@ -228,7 +230,8 @@ TEST(Run, FailedReadOfStandardInputEndsInputAndIsReported) {
         StringSink err;
         CountingConsole console;
         const int status = run({in, out, err, fakes::make_fake_file(state), console});
-        EXPECT_EQ(err.bytes, message_lines("velmor: cannot read standard input: " + describe(OsError{EIO}) + "\n")) << c.name;
+        EXPECT_EQ(err.bytes, message_lines("velmor: cannot read standard input: " + describe(OsError{EIO}) + "\n"))
+            << c.name;
         EXPECT_EQ(state->bytes, c.file) << c.name;
         EXPECT_EQ(out.bytes, c.out) << c.name;
         EXPECT_EQ(status, 1) << c.name;

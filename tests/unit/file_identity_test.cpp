@@ -40,7 +40,9 @@ TEST(FileIdentity, Table) {
         {"no id, another final path", {zeros, zeros, file}, {zeros, zeros, other_file}, false},
         {"no id, no path", {std::nullopt, std::nullopt, u""}, {std::nullopt, std::nullopt, u""}, false},
         {"no id, one path", {std::nullopt, std::nullopt, file}, {std::nullopt, std::nullopt, u""}, false},
-        {"an id on one side only, the same path", {id(7, 1), std::nullopt, file}, {std::nullopt, std::nullopt, file},
+        {"an id on one side only, the same path",
+         {id(7, 1), std::nullopt, file},
+         {std::nullopt, std::nullopt, file},
          true},
     };
     for (const auto& c : cases) {

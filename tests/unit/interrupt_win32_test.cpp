@@ -54,8 +54,8 @@ std::string contents(const std::filesystem::path& path) {
     if (file->write(written, sizeof written).count != sizeof written) {
         std::_Exit(11);
     }
-    const HANDLE thread = CreateThread(nullptr, 0, control_routine(), reinterpret_cast<void*>(std::uintptr_t{event}),
-                                       0, nullptr);
+    const HANDLE thread =
+        CreateThread(nullptr, 0, control_routine(), reinterpret_cast<void*>(std::uintptr_t{event}), 0, nullptr);
     if (thread != nullptr) {
         WaitForSingleObject(thread, 10000);
     }
@@ -76,8 +76,8 @@ TEST(ConsoleInterrupt, CutsAPartLineOffBeforeTheProcessEnds) {
         // The same name in the child, which runs the test again up to here.
         const auto path = std::filesystem::temp_directory_path() / (std::string("velmor-interrupt-") + e.name + ".txt");
         std::filesystem::remove(path);
-        EXPECT_EXIT(interrupt_a_capture(path, e.event), testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)),
-                    "")
+        EXPECT_EXIT(interrupt_a_capture(path, e.event),
+                    testing::ExitedWithCode(static_cast<int>(STATUS_CONTROL_C_EXIT)), "")
             << e.name;
         EXPECT_EQ(contents(path), "12\r\n") << e.name << ": the part line is cut off";
         std::filesystem::remove(path);

@@ -36,8 +36,12 @@ TEST(KeyDecision, PressesWithoutACharacter) {
     };
     const Row rows[] = {
         {"Backspace, Tab, Enter, Esc, Space", {0x08, 0x09, 0x0D, 0x1B, 0x20}, true, true, true, true},
-        {"paging, arrows, Insert, Delete", {0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2D, 0x2E},
-         true, true, true, true},
+        {"paging, arrows, Insert, Delete",
+         {0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2D, 0x2E},
+         true,
+         true,
+         true,
+         true},
         {"digits 2 and 6", {0x32, 0x36}, true, true, true, true},
         {"the other digits", {0x30, 0x31, 0x33, 0x34, 0x35, 0x37, 0x38, 0x39}, true, true, false, true},
         {"letters", {0x41, 0x4D, 0x5A}, true, true, true, true},
@@ -46,7 +50,11 @@ TEST(KeyDecision, PressesWithoutACharacter) {
         {"F1 to F12", {0x70, 0x71, 0x75, 0x7B}, true, true, true, true},
         {"minus, brackets, backslash", {0xBD, 0xDB, 0xDC, 0xDD}, true, true, true, true},
         {"semicolon, equals, comma, full stop, slash, grave, apostrophe",
-         {0xBA, 0xBB, 0xBC, 0xBE, 0xBF, 0xC0, 0xDE}, true, true, false, true},
+         {0xBA, 0xBB, 0xBC, 0xBE, 0xBF, 0xC0, 0xDE},
+         true,
+         true,
+         false,
+         true},
         {"Shift, Ctrl, Alt, Pause, Caps Lock", {0x10, 0x11, 0x12, 0x13, 0x14}, false, false, false, false},
         {"left and right Shift, Ctrl, Alt", {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}, false, false, false, false},
         {"Num Lock, Scroll Lock, Print Screen", {0x90, 0x91, 0x2C}, false, false, false, false},
@@ -108,12 +116,9 @@ TEST(KeyDecision, AnyCharacterEndsTheWait) {
     // Keys that are skipped without a character end the wait when the
     // console gives one for them.
     const KeyDown presses[] = {
-        {0x31, '1', false, true, false},
-        {0x61, 0xE1, true, false, false},
-        {0xBA, ';', false, true, false},
-        {0x0C, 0x05, false, false, false},
-        {0x10, 0xFF, false, false, true},
-        {0x43, 0x03, false, true, false},  // Ctrl+C
+        {0x31, '1', false, true, false},  {0x61, 0xE1, true, false, false},
+        {0xBA, ';', false, true, false},  {0x0C, 0x05, false, false, false},
+        {0x10, 0xFF, false, false, true}, {0x43, 0x03, false, true, false},  // Ctrl+C
     };
     for (const KeyDown& key : presses) {
         EXPECT_TRUE(ends_key_wait(key)) << name(key.virtual_key, Column::none);

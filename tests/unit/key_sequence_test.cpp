@@ -38,16 +38,28 @@ TEST(KeySequence, BurstsEndAfterTheFirstKey) {
         {"line feed", "\nab", 1},
         {"Tab", "\tab", 1},
         {"Space", " ab", 1},
-        {"Backspace", "\x7f" "ab", 1},
-        {"Ctrl+H", "\x08" "ab", 1},
-        {"Ctrl+C", "\x03" "ab", 1},
+        {"Backspace",
+         "\x7f"
+         "ab",
+         1},
+        {"Ctrl+H",
+         "\x08"
+         "ab",
+         1},
+        {"Ctrl+C",
+         "\x03"
+         "ab",
+         1},
         {"Ctrl+@", std::string("\0ab", 3), 1},
         {"two-byte character", "\xC3\xA9xy", 2},
         {"three-byte character", "\xE2\x82\xAC\xC3\xA9", 3},
         {"highest three-byte lead", "\xEF\xBC\x81x", 3},
         {"four-byte character", "\xF0\x9F\x98\x80z", 4},
         {"stray continuation byte", "\x80\xBF", 1},
-        {"Latin-1 byte no lead of UTF-8", "\xFF" "a", 1},
+        {"Latin-1 byte no lead of UTF-8",
+         "\xFF"
+         "a",
+         1},
         {"C0 lead, never UTF-8", "\xC0\x80", 1},
         {"C1 lead, never UTF-8", "\xC1\xBF", 1},
         {"lowest two-byte lead", "\xC2\x80x", 2},
@@ -107,7 +119,10 @@ TEST(KeySequence, ByteThatCannotBelongEndsTheKeyBeforeIt) {
         std::string bytes;
         std::size_t length;
     } cases[] = {
-        {"lead byte, then ASCII", "\xC3" "a", 1},
+        {"lead byte, then ASCII",
+         "\xC3"
+         "a",
+         1},
         {"lead byte, then another lead", "\xE2\x82\xC3\xA9", 2},
         {"CSI, then a control byte", "\x1b[1\r", 3},
         {"ESC [, then a byte above ASCII", "\x1b[\xC3\xA9", 2},
@@ -132,9 +147,7 @@ TEST(KeySequence, NoKeyIsLongerThanTheBound) {
     EXPECT_FALSE(complete(endless.substr(0, longest_key - 1)));
 }
 
-TEST(KeySequence, NothingYetIsNoKey) {
-    EXPECT_FALSE(complete(""));
-}
+TEST(KeySequence, NothingYetIsNoKey) { EXPECT_FALSE(complete("")); }
 
 }  // namespace
 }  // namespace velmor

@@ -26,8 +26,7 @@ using fakes::open_emptied;
 struct Fixture {
     std::shared_ptr<FakeFileState> state = std::make_shared<FakeFileState>();
     NumberFile file;
-    explicit Fixture(std::size_t buffer = NumberFile::default_buffer_size)
-        : file(make_fake_file(state), buffer) {}
+    explicit Fixture(std::size_t buffer = NumberFile::default_buffer_size) : file(make_fake_file(state), buffer) {}
 
     void store(const std::string& entry) { file.store_line(entry); }
     std::string read_all() {
@@ -163,9 +162,7 @@ TEST(NumberFileWrite, EntryOf4095BytesAndItsLineFeedLeaveTogether) {
 TEST(NumberFileWrite, ShortWritesAreOfferedAgainUntilAllIsTaken) {
     for (const std::size_t take : {1, 2, 3, 7}) {
         Fixture f;
-        f.state->write_plan = [take](int, std::size_t offered) {
-            return IoResult::done(std::min(offered, take));
-        };
+        f.state->write_plan = [take](int, std::size_t offered) { return IoResult::done(std::min(offered, take)); };
         open_emptied(f.file);
         f.store("150");
         f.store(std::string(5000, 'z'));
@@ -292,8 +289,9 @@ TEST(NumberFileWrite, StoreLineKeepsWholeLinesUnderEveryFault) {
     // holds the lines before the first failure, whole, and nothing after
     // it; the guard shows the end of that last whole line; a stream not
     // open for output writes nothing.
-    const std::vector<std::string> entries = {"150", "7", std::string(4094, 'w'), std::string(4095, 'x'),
-                                              std::string(4096, 'y'), "", std::string(5000, 'z'), "8"};
+    const std::vector<std::string> entries = {
+        "150", "7", std::string(4094, 'w'), std::string(4095, 'x'), std::string(4096, 'y'), "", std::string(5000, 'z'),
+        "8"};
     const struct {
         const char* name;
         std::function<IoResult(int, std::size_t)> plan;
@@ -301,9 +299,17 @@ TEST(NumberFileWrite, StoreLineKeepsWholeLinesUnderEveryFault) {
     } plans[] = {
         {"takes all", nullptr, false},
         {"three bytes a call", [](int, std::size_t n) { return IoResult::done(std::min<std::size_t>(n, 3)); }, false},
-        {"fails at call 1", [](int call, std::size_t n) { return call == 1 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(n); }, true},
-        {"fails at call 3", [](int call, std::size_t n) { return call == 3 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(n); }, true},
-        {"fails at call 5", [](int call, std::size_t n) { return call == 5 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(std::min<std::size_t>(n, 4000)); }, true},
+        {"fails at call 1",
+         [](int call, std::size_t n) { return call == 1 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(n); },
+         true},
+        {"fails at call 3",
+         [](int call, std::size_t n) { return call == 3 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(n); },
+         true},
+        {"fails at call 5",
+         [](int call, std::size_t n) {
+             return call == 5 ? IoResult::failure(OsError{ENOSPC}) : IoResult::done(std::min<std::size_t>(n, 4000));
+         },
+         true},
         {"takes nothing from call 4", [](int call, std::size_t n) { return IoResult::done(call >= 4 ? 0 : n); }, true},
     };
     for (const auto& plan : plans) {
@@ -548,13 +554,18 @@ TEST(NumberFileRead, TranslatesCrLfAndStopsAtSubstitute) {
         {"1\r2", "1\r2"},
         {"1\r\r\n", "1\r\n"},
         {"1\r", "1\r"},
-        {"1\x1A" "2\r\n", "1"},
-        {"\x1A" "1\r\n", ""},
+        {"1\x1A"
+         "2\r\n",
+         "1"},
+        {"\x1A"
+         "1\r\n",
+         ""},
         {"1\r\x1A", "1\r"},
         {"", ""},
         // Past the first eight line ends, where the bytes move a word at a
         // time: a byte next to CR is no CR.
-        {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n\x0C\x0C\r\n\x0C\r\x0C\n\x0E\r\n\x0C\x0C\x0C\x0C\x0C\x0C\x0C\x0C\r\n",
+        {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n\x0C\x0C\r\n\x0C\r\x0C\n\x0E\r\n\x0C\x0C\x0C\x0C\x0C\x0C\x0C\x0C"
+         "\r\n",
          "1\n2\n3\n4\n5\n6\n7\n8\n9\n\x0C\x0C\n\x0C\r\x0C\n\x0E\n\x0C\x0C\x0C\x0C\x0C\x0C\x0C\x0C\n"},
     };
     for (const auto& c : cases) {
@@ -599,10 +610,18 @@ TEST(NumberFileRead, SameCharactersForDenseLineEnds) {
         r = r * 1103515245U + 12345U;
         content.append((r >> 8) % 19, static_cast<char>('a' + line % 26));
         switch ((r >> 20) % 5) {
-        case 0: content += "\r"; break;
-        case 1: content += "\r\r\n"; break;
-        case 2: content += "\n"; break;
-        default: content += "\r\n"; break;
+        case 0:
+            content += "\r";
+            break;
+        case 1:
+            content += "\r\r\n";
+            break;
+        case 2:
+            content += "\n";
+            break;
+        default:
+            content += "\r\n";
+            break;
         }
     }
     for (const std::size_t buffer : {7, 8, 9, 64, 4096, 65536}) {
@@ -626,7 +645,9 @@ TEST(NumberFileRead, CrAs4096thByteBeforeLfIsOneLineFeed) {
 
 TEST(NumberFileRead, SubstituteLeavesThePositionOnItself) {
     Fixture f;
-    f.state->bytes = "12\r\n\x1A" "34\r\n";
+    f.state->bytes =
+        "12\r\n\x1A"
+        "34\r\n";
     f.file.open_unemptied("velmor.txt");
     EXPECT_EQ(f.read_all(), "12\n");
     EXPECT_EQ(f.state->pos, 4U);

@@ -96,14 +96,19 @@ TEST(NumberReader, Table) {
         {"-", {"?1\"-\""}},
         {"abc\r\n5\r\n", {"?1\"abc\"", "5"}},
         {"1\t2\v3\f4\r5 6\n7\r\n", {"1", "2", "3", "4", "5", "6", "7"}},
-        {"\x0E" "5\r\n\x08" "6\r\n", {"?1\"\\x0e5\"", "?2\"\\x086\""}},
+        {"\x0E"
+         "5\r\n\x08"
+         "6\r\n",
+         {"?1\"\\x0e5\"", "?2\"\\x086\""}},
         // The number at the very end of the data is read.
         {"8\r\n9", {"8", "9"}},
         {"\xE9\xFF\r\n2\r\n", {"?1\"\\xe9\\xff\"", "2"}},
         {"1\r\n\r\n\"q\\\"\r\n", {"1", "?3\"\\\"q\\\\\\\"\""}},
         {"1\r\n2\r\n3x y\r\n4\r\n", {"1", "2", "3", "?3\"x y\"", "4"}},
         {std::string("a\0b\r\n", 5), {"?1\"a\\x00b\""}},
-        {"1\x1A" "2\r\n", {"1"}},
+        {"1\x1A"
+         "2\r\n",
+         {"1"}},
         // A bad line whose line feed is within the next eight bytes, with
         // more data behind it: the line is taken a word at a time, also into
         // an excerpt already cut.
@@ -113,14 +118,17 @@ TEST(NumberReader, Table) {
         {digits5000 + "x\r\n12345678\r\n", {"!1\"" + digits5000.substr(0, 40) + "...\"", "12345678"}},
         // Whitespace other than a line feed belongs to the bad line; a cut
         // excerpt leaves the next one whole.
-        {"abc\x0B" "d\r\n12345678\r\n", {"?1\"abc\\x0bd\"", "12345678"}},
+        {"abc\x0B"
+         "d\r\n12345678\r\n",
+         {"?1\"abc\\x0bd\"", "12345678"}},
         {digits5000 + "\r\nabc\r\n", {"!1\"" + digits5000.substr(0, 40) + "...\"", "?2\"abc\""}},
     };
     // The reader scans the stream's buffer a block at a time: where the
     // blocks end must never change what it reads.
     for (const std::size_t buffer : {1, 2, 3, 7, 4096}) {
         for (const auto& c : cases) {
-            EXPECT_EQ(read_all(c.content, buffer), c.reads) << testing::PrintToString(c.content) << " buffer " << buffer;
+            EXPECT_EQ(read_all(c.content, buffer), c.reads)
+                << testing::PrintToString(c.content) << " buffer " << buffer;
         }
     }
 }
@@ -179,8 +187,8 @@ TEST(NumberReader, BadLineSevenBytesBeforeTheEndOfARead) {
     content += std::string(4096 - 7 - content.size() - 2, '2') + "\r\n";
     ASSERT_EQ(content.size(), 4096U - 7);
     content += "abcdefg5\r\n3\r\n";
-    const Reads expected = {"1", "1", "1", "1", "1", "1", "1", "!8\"" + std::string(40, '2') + "...\"", "?9\"abcdefg5\"",
-                            "3"};
+    const Reads expected = {
+        "1", "1", "1", "1", "1", "1", "1", "!8\"" + std::string(40, '2') + "...\"", "?9\"abcdefg5\"", "3"};
     EXPECT_EQ(read_all(content, 4096), expected);
 }
 

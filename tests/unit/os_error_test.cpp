@@ -21,9 +21,7 @@ TEST(OsErrorText, IsOneLineWithoutLineEndOrFullStop) {
     }
 }
 
-TEST(OsErrorText, NoCodeIsAWriteThatTookNothing) {
-    EXPECT_EQ(describe(OsError{}), "the system accepted no bytes");
-}
+TEST(OsErrorText, NoCodeIsAWriteThatTookNothing) { EXPECT_EQ(describe(OsError{}), "the system accepted no bytes"); }
 
 }  // namespace
 }  // namespace velmor

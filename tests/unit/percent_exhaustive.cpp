@@ -171,8 +171,8 @@ int main() {
     std::printf("checked 100000000 runs of eight digits: %llu wrong\n",
                 static_cast<unsigned long long>(digit_runs_wrong));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("checked %lld inputs on %u threads in %.1f s: %llu wrong\n", static_cast<long long>(total),
-                threads, seconds, static_cast<unsigned long long>(failures.load()));
+    std::printf("checked %lld inputs on %u threads in %.1f s: %llu wrong\n", static_cast<long long>(total), threads,
+                seconds, static_cast<unsigned long long>(failures.load()));
     if (digit_runs_wrong != 0) {
         return 1;
     }

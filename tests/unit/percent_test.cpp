@@ -105,8 +105,8 @@ TEST(ReportLine, AgreesWithPrintfOnRandomAndBoundaryInputs) {
 // (0.125 and 1e9), the values just inside and outside them, and random bit
 // patterns of every magnitude, against printf.
 TEST(RealText, AgreesWithPrintfOnAnyFloat) {
-    std::vector<float> values = {0.125F, 1e9F, 0.0F, -0.0F, 0.1F, 1e-5F, 3.4e38F, 1.17549435e-38F, 999999.5F,
-                                 99999.95F, 9.999995F, 0.9999995F, 1e8F, 5e8F};
+    std::vector<float> values = {0.125F,          1e9F,      0.0F,      -0.0F,     0.1F,       1e-5F, 3.4e38F,
+                                 1.17549435e-38F, 999999.5F, 99999.95F, 9.999995F, 0.9999995F, 1e8F,  5e8F};
     for (const float edge : {0.125F, 1e9F, 1e6F, 1.0F}) {
         values.push_back(std::nextafter(edge, 0.0F));
         values.push_back(std::nextafter(edge, 2e9F));

@@ -34,7 +34,9 @@ TEST(InputTranslation, BlockTable) {
         {"12\r\n", "12\n", false},
         {"1\r2", "12", false},
         {"\r\r", "", false},
-        {"a\x1A" "b", "a", true},
+        {"a\x1A"
+         "b",
+         "a", true},
         {"\x1A", "", true},
         {"\r\x1A\r", "", true},
         {"\xFF\x85\xA0", "\xFF\x85\xA0", false},
@@ -49,7 +51,9 @@ TEST(InputTranslation, BlockTable) {
 
 TEST(InputTranslation, SubstituteEndsInputForGoodWhateverTheBlocks) {
     for (const std::size_t block : {1, 2, 4096}) {
-        StringSource source("1\r\n2\x1A" "3\n4\n");
+        StringSource source(
+            "1\r\n2\x1A"
+            "3\n4\n");
         TextInput input(source, block);
         EXPECT_EQ(drain(input), "1\n2");
         const int reads = source.reads();
