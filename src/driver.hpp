@@ -15,7 +15,7 @@ inline constexpr char number_file_name[] = "velmor.txt";
 
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_failure = 1;   // a file or stream failed; see standard error
-inline constexpr int exit_abnormal = 3;  // memory ran out
+inline constexpr int exit_abnormal = 3;  // memory ran out (or std::terminate)
 
 // Everything a run touches outside the process, so that a run can be driven
 // by fakes as well as by the real platform.

@@ -7,7 +7,6 @@
 // the program's.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -89,7 +88,7 @@ inline IoResult write_all(ByteSink& sink, const unsigned char* data, std::size_t
         if (result.count == 0) {
             return IoResult::failure(OsError{});
         }
-        done += std::min(result.count, size - done);
+        done += result.count < size - done ? result.count : size - done;
     }
     return IoResult::done(done);
 }

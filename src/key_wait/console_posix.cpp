@@ -72,13 +72,6 @@ struct termios wait_mode;
 // the terminal, which belongs to another job now, is not touched.
 volatile sig_atomic_t wait_given_up = 0;
 
-void set_default_action(int signal_number, struct sigaction* previous = nullptr) {
-    struct sigaction action{};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, previous);
-}
-
 // Everything called in the handlers is async-signal-safe: tcsetattr,
 // tcgetpgrp, getpgrp, sigaction, sigprocmask, raise, _exit. Each handler runs with
 // all the wait's signals blocked, so no two of them interleave.
@@ -101,7 +94,7 @@ extern "C" void restore_and_stop(int signal_number) {
     const int saved_errno = errno;
     tcsetattr(wait_fd, TCSANOW, &saved_mode);
     struct sigaction ours{};
-    set_default_action(signal_number, &ours);
+    posix::set_default_action(signal_number, &ours);
     sigset_t just_this;
     sigemptyset(&just_this);
     sigaddset(&just_this, signal_number);

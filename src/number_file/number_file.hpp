@@ -17,9 +17,9 @@
 //   ---------------  -------  -------  ----  ---------------------------------
 //   open_unemptied   Closed   Idle     -     open [open];
 //                                            failed: stays Closed, fail;
-//                                            held by another run: stays
-//                                            Closed, fail, in_use, no
-//                                            failure kept
+//                                            held by another program:
+//                                            stays Closed, fail, in_use,
+//                                            no failure kept
 //                    others   same     fail  nothing
 //   empty            Idle     Idle     -     empty [empty];
 //                                            failed: close, Closed, fail
@@ -121,8 +121,9 @@ public:
     // and on failure closes the file again.
     void open_unemptied(const char* name);
     void empty();
-    // Whether the last open found the file held by another run. Not an
-    // operating-system failure: the driver refuses the run in its own words.
+    // Whether the last open found the file locked by another program, a
+    // second run among them. Not an operating-system failure: the driver
+    // refuses the run in its own words.
     bool in_use() const { return in_use_; }
     // What another program did to the file since it was emptied, as one
     // look tells.

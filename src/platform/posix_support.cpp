@@ -18,11 +18,15 @@ IoResult outcome(ssize_t n) {
 
 }  // namespace
 
-void end_by_default_action(int signal_number) {
+void set_default_action(int signal_number, struct sigaction* previous) {
     struct sigaction action{};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
+    sigaction(signal_number, &action, previous);
+}
+
+void end_by_default_action(int signal_number) {
+    set_default_action(signal_number);
     raise(signal_number);
     sigset_t just_this;
     sigemptyset(&just_this);

@@ -57,6 +57,10 @@ void for_each_ending_signal(F f) {
 #endif
 }
 
+// Puts `signal_number` back to its default action, the action it had going
+// to `previous` when given. Async-signal-safe.
+void set_default_action(int signal_number, struct sigaction* previous = nullptr);
+
 // Ends the process by `signal_number` at its default action, from that
 // signal's handler (where it is blocked): the action is put back, the
 // signal raised and let in. The first process of a PID namespace (velmor

@@ -43,12 +43,13 @@ bool convert(std::wstring_view units, UINT code_page, DWORD flags, std::string& 
     return WideCharToMultiByte(code_page, flags, units.data(), count, bytes.data(), size, nullptr, nullptr) == size;
 }
 
-// Whether `bytes` read back in `code_page` are `units` again.
+// Whether `bytes` read back in `code_page` are `units` again. One unit more
+// than `units` holds is room enough to see that they are not.
 bool comes_back(std::string_view bytes, UINT code_page, std::wstring_view units) {
-    wchar_t back[8];
-    const int count = MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), back,
-                                          static_cast<int>(std::size(back)));
-    return count > 0 && std::wstring_view(back, static_cast<std::size_t>(count)) == units;
+    std::wstring back(units.size() + 1, L'\0');
+    const int count = MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), back.data(),
+                                          static_cast<int>(back.size()));
+    return count >= 0 && std::wstring_view(back.data(), static_cast<std::size_t>(count)) == units;
 }
 
 }  // namespace
@@ -58,10 +59,7 @@ bool to_code_page_by_round_trip(std::wstring_view units, UINT code_page, std::st
     if (!convert(units, code_page, 0, bytes)) {
         return false;
     }
-    std::wstring back(units.size() + 1, L'\0');
-    const int count = MultiByteToWideChar(code_page, 0, bytes.data(), static_cast<int>(bytes.size()), back.data(),
-                                          static_cast<int>(back.size()));
-    if (count >= 0 && std::wstring_view(back.data(), static_cast<std::size_t>(count)) == units) {
+    if (comes_back(bytes, code_page, units)) {
         return true;
     }
     // Else character by character, a pair of surrogates as one: whatever
