@@ -23,7 +23,8 @@ for preset in $presets; do
     if "$cmake" --preset "$preset" -B "$work/$preset" $extra >"$work/$preset.log" 2>&1; then
         configured=$((configured + 1))
     elif grep -q -e 'was not found in the PATH' -e 'Could not create named generator' \
-            -e 'not a full path to an existing compiler tool' "$work/$preset.log"; then
+            -e 'not a full path to an existing compiler tool' -e 'No CMAKE_CXX_COMPILER could be found' \
+            "$work/$preset.log"; then
         echo "$preset: not configured here, its compiler or generator is missing"
         continue
     else
