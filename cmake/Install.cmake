@@ -19,13 +19,16 @@ if(WIN32)
   # README.md, which is written for building velmor. README.txt is the
   # guide for the person who runs it; it, the license and the news are
   # plain text with CR LF line ends, which every Windows editor shows, and
-  # a .txt name, which Explorer opens with a double click.
+  # a .txt name, which Explorer opens with a double click. The news are
+  # NEWS.md's changes that concern velmor.exe (cmake/windows_news.cmake).
   set(windows_doc_dir ${PROJECT_BINARY_DIR}/doc)
-  foreach(pair "docs/windows_readme.txt.in;README.txt" "LICENSE;LICENSE.txt" "NEWS.md;NEWS.txt")
+  foreach(pair "docs/windows_readme.txt.in;README.txt" "LICENSE;LICENSE.txt")
     list(GET pair 0 source)
     list(GET pair 1 output)
     configure_file(${PROJECT_SOURCE_DIR}/${source} ${windows_doc_dir}/${output} @ONLY NEWLINE_STYLE CRLF)
   endforeach()
+  include(${PROJECT_SOURCE_DIR}/cmake/windows_news.cmake)
+  velmor_windows_news(${PROJECT_SOURCE_DIR}/NEWS.md ${windows_doc_dir}/NEWS.txt)
   install(TARGETS velmor RUNTIME DESTINATION .)
   install(FILES ${windows_doc_dir}/README.txt ${windows_doc_dir}/LICENSE.txt ${windows_doc_dir}/NEWS.txt
           DESTINATION .)

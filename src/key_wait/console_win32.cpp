@@ -13,8 +13,9 @@
 // launchers), a hidden or message-only window (Git Bash's and Cygwin's
 // hidden console), a window on another station (Cygwin's other way) or a
 // station nobody sees (a service, a task run without the user logged on)
-// still opens and reads, but nobody can type at it; there the wait ends at
-// once, as on a POSIX system without a terminal. Nor is there a wait when
+// still opens and reads, but nobody can type at it, nor at any console of
+// session 0 but a pseudo console's; there the wait ends at once, as on a
+// POSIX system without a terminal. Nor is there a wait when
 // standard output or standard error is a pipe: the console is the pager's
 // then. The window's
 // place is asked through its parent: a top-level window's is its desktop's
@@ -59,40 +60,88 @@ KeyDown key_down(const KEY_EVENT_RECORD& event) {
             .shift = (state & SHIFT_PRESSED) != 0};
 }
 
+// The calls of user32 that the decision needs. user32 is loaded here, for
+// the decision alone, and not imported: a process that loads it connects to
+// a window station and a desktop, which can fail before main in a service
+// with a small desktop heap (0xC0000142), and it no longer gets the log-off
+// and shut-down events; every run would pay for it, --help too. Once
+// loaded it stays: the process ends soon after the wait.
+struct User32 {
+    decltype(&::GetProcessWindowStation) get_process_window_station = nullptr;
+    decltype(&::GetUserObjectInformationW) get_user_object_information = nullptr;
+    decltype(&::IsWindow) is_window = nullptr;
+    decltype(&::GetClassNameA) get_class_name = nullptr;
+    decltype(&::GetAncestor) get_ancestor = nullptr;
+    decltype(&::FindWindowExA) find_window_ex = nullptr;
+    decltype(&::GetDesktopWindow) get_desktop_window = nullptr;
+    decltype(&::IsWindowVisible) is_window_visible = nullptr;
+};
+
+template <typename Function>
+bool take(HMODULE module, const char* name, Function& function) {
+    const FARPROC found = GetProcAddress(module, name);
+    // Through the type of a function without parameters, which every
+    // compiler lets stand for any other.
+    function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+    return found != nullptr;
+}
+
+// user32 from the system's own folder only, never from the current
+// directory or PATH; false where it or one of its calls is missing (Nano
+// Server has none).
+bool load_user32(User32& calls) {
+    const HMODULE module = LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return module != nullptr && take(module, "GetProcessWindowStation", calls.get_process_window_station) &&
+           take(module, "GetUserObjectInformationW", calls.get_user_object_information) &&
+           take(module, "IsWindow", calls.is_window) && take(module, "GetClassNameA", calls.get_class_name) &&
+           take(module, "GetAncestor", calls.get_ancestor) && take(module, "FindWindowExA", calls.find_window_ex) &&
+           take(module, "GetDesktopWindow", calls.get_desktop_window) &&
+           take(module, "IsWindowVisible", calls.is_window_visible);
+}
+
 // What the system says of the console's window, for the decision of
 // console_window.hpp.
-bool station_shown() {
+bool station_shown(const User32& calls) {
     USEROBJECTFLAGS flags{};
-    const HWINSTA station = GetProcessWindowStation();
+    const HWINSTA station = calls.get_process_window_station();
     return station != nullptr &&
-           GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr) != FALSE &&
+           calls.get_user_object_information(station, UOI_FLAGS, &flags, sizeof flags, nullptr) != FALSE &&
            (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
 bool someone_at_the_console() {
     ConsoleWindow facts;
-    facts.station_visible = station_shown();
+    DWORD session = 0;
+    facts.session_zero = ProcessIdToSessionId(GetCurrentProcessId(), &session) != FALSE && session == 0;
+    User32 calls;
     const HWND window = GetConsoleWindow();
-    if (window == nullptr || !IsWindow(window)) {
+    // Without user32 nothing can be known of a window, and nobody can
+    // press a key where no window can be shown.
+    if (!load_user32(calls)) {
+        return someone_can_press_a_key(facts);
+    }
+    facts.station_visible = station_shown(calls);
+    if (window == nullptr || !calls.is_window(window)) {
         return someone_can_press_a_key(facts);
     }
     facts.exists = true;
     char class_name[64] = {};
-    const int length = GetClassNameA(window, class_name, static_cast<int>(sizeof class_name));
+    const int length = calls.get_class_name(window, class_name, static_cast<int>(sizeof class_name));
     facts.class_name = std::string_view(class_name, length > 0 ? static_cast<std::size_t>(length) : 0);
     // The parent of a top-level window is its desktop's window; that of a
     // message-only one, the message windows' parent, which is the parent of
     // any window found under HWND_MESSAGE.
-    const HWND parent = GetAncestor(window, GA_PARENT);
-    const HWND message_window = FindWindowExA(HWND_MESSAGE, nullptr, nullptr, nullptr);
-    if (parent == GetDesktopWindow()) {
+    const HWND parent = calls.get_ancestor(window, GA_PARENT);
+    const HWND message_window = calls.find_window_ex(HWND_MESSAGE, nullptr, nullptr, nullptr);
+    if (parent == calls.get_desktop_window()) {
         facts.place = WindowPlace::own_desktop;
-    } else if (parent != nullptr && message_window != nullptr && parent == GetAncestor(message_window, GA_PARENT)) {
+    } else if (parent != nullptr && message_window != nullptr &&
+               parent == calls.get_ancestor(message_window, GA_PARENT)) {
         facts.place = WindowPlace::message_only;
     } else {
         facts.place = WindowPlace::elsewhere;
     }
-    facts.visible = IsWindowVisible(window) != FALSE;
+    facts.visible = calls.is_window_visible(window) != FALSE;
     return someone_can_press_a_key(facts);
 }
 

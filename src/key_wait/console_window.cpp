@@ -19,6 +19,9 @@ bool someone_can_press_a_key(const ConsoleWindow& window) {
     if (window.class_name == pseudo_console_class) {
         return true;
     }
+    if (window.session_zero) {
+        return false;
+    }
     if (window.class_name == wine_console_class && window.place == WindowPlace::message_only) {
         return true;
     }

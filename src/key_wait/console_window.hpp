@@ -15,7 +15,11 @@
 // ConPTY) has a hidden window of its own class whose keys come from the
 // terminal, where a person can be, on whatever station the session runs
 // (OpenSSH's is not interactive); so does Wine's console at a Unix terminal,
-// whose window is a message-only one of Wine's class.
+// whose window is a message-only one of Wine's class. In session 0, the
+// services' session, no user sees any window since Windows Vista, not even
+// a shown console on WinSta0 (a child of a service marked interactive, of
+// psexec -s -i 0): there only a pseudo console's terminal has a person,
+// as OpenSSH's sessions, which run in session 0 too.
 #pragma once
 
 #include <string_view>
@@ -42,6 +46,8 @@ struct ConsoleWindow {
     bool visible = false;
     // The process's window station is shown to a user (WSF_VISIBLE).
     bool station_visible = false;
+    // The process runs in session 0 (ProcessIdToSessionId).
+    bool session_zero = false;
 };
 
 bool someone_can_press_a_key(const ConsoleWindow& window);

@@ -18,19 +18,25 @@ SRWLOCK lock = SRWLOCK_INIT;
 void (*steps[2])() = {};
 
 BOOL WINAPI end_on_interrupt(DWORD event) {
+    // Log-off and shut-down come here only until user32 is loaded, which
+    // the key wait does for the checks of the console's window: the system
+    // calls no console handler of a process that has it, and the session's
+    // end then reaches the process through its windows, of which it has
+    // none, and the system ends it.
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
+    // The system's shut-down: the process ends as at a closed console.
+    case CTRL_SHUTDOWN_EVENT:
         break;
+    case CTRL_LOGOFF_EVENT:
+        // Some user's log-off, said to a service's processes alone (an
+        // interactive one ends with its session): not this run's end, which
+        // the system's default handler would make it.
+        return TRUE;
     default:
-        // Log-off and shut-down do not come here: the system calls no
-        // console handler of a process that loads user32, as this one does
-        // for the checks of the console's window, wherever it runs (a
-        // service's child too). The session's end reaches such a process
-        // through its windows, of which it has none, and the system then
-        // ends it. Should one come all the same, the next handler, the
-        // system's default, ends the process.
+        // The next handler, the system's default, decides.
         return FALSE;
     }
     AcquireSRWLockExclusive(&lock);

@@ -2,10 +2,12 @@
 // registration through which the pieces that must set something right
 // before an interrupt ends the process tell it what.
 //
-// Ctrl+C, Ctrl+Break and the closing of the console (its window closed, a
-// Windows Terminal tab closed, its host gone) end the process at once, with
-// the status of every interrupted console program, STATUS_CONTROL_C_EXIT,
-// and without the report or any destructor. Before that the handler takes
+// Ctrl+C, Ctrl+Break, the closing of the console (its window closed, a
+// Windows Terminal tab closed, its host gone) and the system's shut-down
+// end the process at once, with the status of every interrupted console
+// program, STATUS_CONTROL_C_EXIT, and without the report or any
+// destructor; a log-off, which only a service's processes are told of, is
+// left alone. Before that the handler takes
 // the step each piece has registered: the key wait puts the console's input
 // mode back, the number file cuts a part line off. The handler is installed
 // when the process starts (prepare_process), before any piece can need it,

@@ -37,9 +37,15 @@ shim date '-d|-d*|--*|-I*' '-d, -I or long options'
 shim stat '-c|-c*|--*' '-c or long options'
 shim sed '-i|--*' '-i without a suffix or long options'
 
+# The packaging checks run from a test tree of their own, which holds only
+# the build tree's test list: ctest writes its Testing/ (LastTest.log) there,
+# and the one of the run this test is part of stays whole.
+mkdir "$work/tests"
+printf 'subdirs("%s")\n' "$build" >"$work/tests/CTestTestfile.cmake"
+
 status=0
 echo "== the packaging checks with BSD's date, stat and sed"
-PATH="$work/bin:$PATH" "$ctest" --test-dir "$build" -L packaging --output-on-failure --timeout 300 ||
+PATH="$work/bin:$PATH" "$ctest" --test-dir "$work/tests" -L packaging --output-on-failure --timeout 300 ||
     status=1
 
 echo "== the packager's flags, as with Apple's linker"

@@ -20,10 +20,21 @@ runner's default: bash on Linux and macOS, PowerShell on Windows) and
                packages and their sums, and the SHA256SUMS file, which must
                name exactly the packages and check out.
 
+  rebuild      builds a release twice from this build's source package,
+               unpacked in two directories of different names: once by the
+               release workflow's build steps (every `run:` step of its
+               packages job but the package installs, for each package of
+               its matrix, with the environment that a step writes into
+               $GITHUB_ENV handed on to the next, and its SHA256SUMS step),
+               once by README.md's recipe under "Reproducing a release"
+               (the command block of that section, as it stands), neither
+               with a SOURCE_DATE_EPOCH of its own; the sums must agree.
+
 Exits 77 (skipped) when a tool it needs is missing, saying which.
 Usage: workflow_steps.py shellcheck SHELLCHECK SOURCE_DIR WORKFLOW...
        workflow_steps.py windows-run WINE CPACK CMAKE BUILD_DIR VERSION WORKFLOW
        workflow_steps.py release PACKAGE CPACK SOURCE_DIR BUILD_DIR VERSION WORKFLOW
+       workflow_steps.py rebuild CPACK BUILD_DIR VERSION WORKFLOW README
 """
 
 import os
@@ -323,8 +334,141 @@ def release(argv):
     return 0
 
 
+def readme_recipe(readme):
+    """The command block of README.md's section "Reproducing a release"."""
+    with open(readme, encoding="utf-8") as stream:
+        lines = stream.read().splitlines()
+    start = lines.index("### Reproducing a release")
+    block = []
+    for line in lines[start + 1:]:
+        if line.startswith("#"):
+            break
+        if line.startswith("    "):
+            block.append(line[4:])
+        elif block and line.strip():
+            break
+        elif block:
+            block.append("")
+    return "\n".join(block).strip() + "\n"
+
+
+def rebuild(argv):
+    cpack, build, version, workflow, readme = argv
+    for tool, package in (("dpkg-shlibdeps", "dpkg-dev"), ("file", "file"), ("sha256sum", "coreutils"),
+                          ("ninja", "ninja-build"), ("x86_64-w64-mingw32-g++-posix", "g++-mingw-w64-x86-64")):
+        if not shutil.which(tool):
+            print(f"skipped: {tool} is not installed (Debian package {package})")
+            return 77
+    jobs = load(workflow)["jobs"]
+    packages_job = jobs["packages"]
+    matrix = packages_job["strategy"]["matrix"]["include"]
+    recipe = readme_recipe(readme)
+    # The tools of this build first, and no time of the caller's: each way
+    # must find its SOURCE_DATE_EPOCH itself.
+    base_env = {name: value for name, value in os.environ.items()
+                if name not in ("SOURCE_DATE_EPOCH", "CMAKE_BUILD_TYPE", "CC", "CXX", "CXXFLAGS", "LDFLAGS")}
+    base_env["PATH"] = os.pathsep.join([os.path.dirname(os.path.abspath(cpack)), os.environ["PATH"]])
+    base_env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", "4")
+
+    def bash(script, cwd, env, options, log):
+        # What it prints goes to the log, and is handed back for the sums.
+        with tempfile.NamedTemporaryFile("w", suffix=".sh", dir=cwd, delete=False) as out:
+            out.write(script)
+        try:
+            ran = subprocess.run(["bash", "--noprofile", "--norc", *options, out.name], cwd=cwd, env=env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                 text=True, timeout=1200, check=False)
+        finally:
+            os.unlink(out.name)
+        log.write(ran.stdout)
+        log.flush()
+        return ran
+
+    with tempfile.TemporaryDirectory() as work:
+        log_path = os.path.join(work, "log")
+        with open(log_path, "w") as log:
+            made = subprocess.run([cpack, "--config", os.path.join(build, "CPackSourceConfig.cmake"),
+                                   "-B", os.path.join(work, "source")], stdout=log, stderr=subprocess.STDOUT,
+                                  check=False)
+        tarball = os.path.join(work, "source", f"velmor-{version}-Source.tar.gz")
+        if made.returncode != 0 or not os.path.exists(tarball):
+            print(open(log_path).read())
+            print("cpack made no source package")
+            return 1
+
+        def unpack(place):
+            os.mkdir(os.path.join(work, place))
+            subprocess.run(["tar", "-C", os.path.join(work, place), "-xzf", tarball], check=True)
+            return os.path.join(work, place, f"velmor-{version}-Source")
+
+        failures = []
+        sums = {}
+        log = open(log_path, "w")
+
+        # The release: each package of the matrix as its job builds it, in
+        # one checkout; then the publish job's SHA256SUMS on their sums.
+        checkout = unpack("release")
+        for entry in matrix:
+            env = dict(base_env, GITHUB_REF_NAME=f"v{version}")
+            github_env = os.path.join(work, f"github_env_{entry['package']}")
+            open(github_env, "w").close()
+            env["GITHUB_ENV"] = github_env
+            for job_id, _, step, shell in run_steps(workflow):
+                if job_id != "packages" or re.search(r"\bapt(-get)?\b", step["run"]):
+                    continue
+                script = re.sub(r"\$\{\{\s*matrix\.([\w-]+)\s*\}\}", lambda m: str(entry[m.group(1)]),
+                                step["run"])
+                if "${{" in script:
+                    failures.append(f"{step_name(job_id, step)}: an expression this replay cannot stand in for")
+                    break
+                ran = bash(script, checkout, env, ["-eo", "pipefail"] if shell == "bash" else ["-e"], log)
+                if ran.returncode != 0:
+                    failures.append(f"{entry['package']}, {step_name(job_id, step)}: exit status "
+                                    f"{ran.returncode}")
+                    break
+                with open(github_env) as written:
+                    for line in written:
+                        name, _, value = line.rstrip("\n").partition("=")
+                        if name:
+                            env[name] = value
+        dist = os.path.join(checkout, "dist")
+        for job_id, _, step, shell in run_steps(workflow):
+            if job_id == "publish" and step.get("name") == "SHA256SUMS" and not failures:
+                ran = bash(step["run"], os.path.join(checkout, step.get("working-directory", ".")), base_env,
+                           ["-eo", "pipefail"], log)
+                if ran.returncode != 0:
+                    failures.append(f"publish, SHA256SUMS: exit status {ran.returncode}")
+        if not failures:
+            with open(os.path.join(dist, "SHA256SUMS")) as listed:
+                sums["release.yml"] = dict(reversed(line.split()) for line in listed if line.strip())
+
+        # README.md's recipe, in a directory of another name.
+        checkout = unpack("the README's way")
+        ran = bash(recipe, checkout, base_env, ["-e"], log)
+        if ran.returncode != 0:
+            failures.append(f"README.md's recipe: exit status {ran.returncode}")
+        else:
+            sums["README.md"] = {os.path.basename(found.group(2)): found.group(1)
+                                 for found in re.finditer(r"^([0-9a-f]{64})  (\S+)$", ran.stdout, re.M)}
+        log.close()
+        if failures:
+            print(open(log_path).read()[-6000:])
+    want = sorted([f"velmor-{version}-Linux.tar.gz", f"velmor_{version}_amd64.deb", f"velmor-{version}-win64.zip"])
+    for way, table in sums.items():
+        print(f"{way}:")
+        for name in sorted(table):
+            print(f"  {table[name]}  {name}")
+        if sorted(table) != want:
+            failures.append(f"{way} gives sums of {sorted(table)}, want {want}")
+    if len(sums) == 2 and sums["release.yml"] != sums["README.md"]:
+        failures.append("the sums differ")
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
 def main():
-    commands = {"shellcheck": shellcheck, "windows-run": windows_run, "release": release}
+    commands = {"shellcheck": shellcheck, "windows-run": windows_run, "release": release, "rebuild": rebuild}
     if len(sys.argv) < 2 or sys.argv[1] not in commands:
         print(__doc__)
         return 2

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -598,6 +599,28 @@ const std::vector<std::string> unshare_pid_namespace = {"unshare", "-fp", "--mou
 bool pid_namespaces_usable() {
     static const bool usable = std::system("unshare -fp --mount-proc true >/dev/null 2>&1") == 0;
     return usable;
+}
+
+std::string pid_namespaces_unusable_reason() {
+    std::string said;
+    FILE* pipe = popen("timeout 60 unshare -fp --mount-proc true 2>&1", "r");
+    if (pipe == nullptr) {
+        return std::string("cannot start unshare: ") + std::strerror(errno);
+    }
+    char buffer[512];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        said.append(buffer, got);
+    }
+    const int status = pclose(pipe);
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) {
+        said.pop_back();
+    }
+    if (said.empty()) {
+        said = "unshare -fp --mount-proc true: exit status " +
+               std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    return said;
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

@@ -183,6 +183,9 @@ pid_t child_of(pid_t parent);
 // Whether a wrapper that makes the program the first process of a PID
 // namespace of its own (unshare_pid_namespace) works here: it needs root.
 bool pid_namespaces_usable();
+// Why it does not: what unshare says (as root in a chroot, "unshare: cannot
+// change root filesystem propagation: Invalid argument"), for a skip.
+std::string pid_namespaces_unusable_reason();
 extern const std::vector<std::string> unshare_pid_namespace;
 
 // Polls `condition` until it holds or `timeout` passes.

@@ -311,7 +311,7 @@ TEST(Injection, EndingSignalBetweenThePiecesEndsTheFirstProcessOfANamespace) {
         GTEST_SKIP() << reason;
     }
     if (!pid_namespaces_usable()) {
-        GTEST_SKIP() << "unshare -fp cannot make a PID namespace here (it needs root)";
+        GTEST_SKIP() << "unshare -fp cannot make a PID namespace here: " << pid_namespaces_unusable_reason();
     }
     // The kernel drops the signal the handler raises again for the first
     // process of a PID namespace: the run must end all the same, with the

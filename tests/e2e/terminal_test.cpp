@@ -205,7 +205,7 @@ TEST_F(KeyWait, EndingSignalDuringTheWaitRestoresTheMode) {
 
 TEST_F(KeyWait, EndingSignalEndsTheFirstProcessOfANamespace) {
     if (!pid_namespaces_usable()) {
-        GTEST_SKIP() << "unshare -fp cannot make a PID namespace here (it needs root)";
+        GTEST_SKIP() << "unshare -fp cannot make a PID namespace here: " << pid_namespaces_unusable_reason();
     }
     // As the command of a container: the kernel drops the signal that the
     // handler raises again, and the wait must not go on in a mode given back.

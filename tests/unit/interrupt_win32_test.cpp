@@ -1,9 +1,9 @@
 // The console control handler of the Windows build, without a console
 // opened: installed when the process starts, it cuts a part line off the
 // guarded number file before an interrupt ends the process, whichever
-// interrupt it is. Each run is a child process (a death test), as the
-// interrupt ends it; the event comes as the system delivers one, on a new
-// thread at kernel32's CtrlRoutine.
+// interrupt it is, and a log-off leaves the run going. Each run is a child
+// process (a death test), as the interrupt ends it; the event comes as the
+// system delivers one, on a new thread at kernel32's CtrlRoutine.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -71,7 +71,10 @@ TEST(ConsoleInterrupt, CutsAPartLineOffBeforeTheProcessEnds) {
     const struct {
         const char* name;
         DWORD event;
-    } events[] = {{"ctrl-c", CTRL_C_EVENT}, {"ctrl-break", CTRL_BREAK_EVENT}, {"close", CTRL_CLOSE_EVENT}};
+    } events[] = {{"ctrl-c", CTRL_C_EVENT},
+                  {"ctrl-break", CTRL_BREAK_EVENT},
+                  {"close", CTRL_CLOSE_EVENT},
+                  {"shut-down", CTRL_SHUTDOWN_EVENT}};
     for (const auto& e : events) {
         // The same name in the child, which runs the test again up to here.
         const auto path = std::filesystem::temp_directory_path() / (std::string("velmor-interrupt-") + e.name + ".txt");
@@ -82,6 +85,19 @@ TEST(ConsoleInterrupt, CutsAPartLineOffBeforeTheProcessEnds) {
         EXPECT_EQ(contents(path), "12\r\n") << e.name << ": the part line is cut off";
         std::filesystem::remove(path);
     }
+}
+
+// A log-off is some user's, told to a service's processes: the run goes on.
+TEST(ConsoleInterrupt, LogOffLeavesTheRunGoing) {
+    if (control_routine() == nullptr) {
+        GTEST_SKIP() << "kernel32 exports no CtrlRoutine";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto path = std::filesystem::temp_directory_path() / "velmor-interrupt-log-off.txt";
+    std::filesystem::remove(path);
+    EXPECT_EXIT(interrupt_a_capture(path, CTRL_LOGOFF_EVENT), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(contents(path), "12\r\n3") << "nothing is cut off a line still being written";
+    std::filesystem::remove(path);
 }
 
 }  // namespace

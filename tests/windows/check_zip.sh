@@ -2,8 +2,11 @@
 # cpack builds the Windows zip: exactly velmor.exe, README.txt, LICENSE.txt
 # and NEWS.txt under one top folder, the program without its symbols, and
 # still marked for NX, ASLR and high-entropy ASLR. The three texts have CR LF
-# line ends and no other; LICENSE.txt and NEWS.txt are the project's LICENSE
-# and NEWS.md; README.txt, the guide for the person who runs velmor, names
+# line ends and no other; LICENSE.txt is the project's LICENSE; NEWS.txt is
+# plain text, ASCII or UTF-8 with a byte order mark, with every version of
+# NEWS.md, every entry of NEWS.md's that concerns velmor.exe (without its
+# Markdown) and none of those that start with "Linux:", "Linux and macOS:"
+# or "Building:"; README.txt, the guide for the person who runs velmor, names
 # this version, says how to run it from cmd and PowerShell, how to end the
 # input, that every run empties velmor.txt, and shows what --help prints
 # (the Windows run of tests/windows/cases/help checks the program's side).
@@ -61,7 +64,37 @@ for text in README.txt LICENSE.txt NEWS.txt; do
     [ "$inner" -eq "$lines" ] || fail "$text has $inner CRs on $lines lines"
 done
 tr -d '\r' <"$work/x/$top/LICENSE.txt" | cmp -s - "$source/LICENSE" || fail "LICENSE.txt is not LICENSE"
-tr -d '\r' <"$work/x/$top/NEWS.txt" | cmp -s - "$source/NEWS.md" || fail "NEWS.txt is not NEWS.md"
+news=$work/x/$top/NEWS.txt
+bom=$(printf '\357\273\277')
+if LC_ALL=C grep -q '[^ -~'"$cr"']' "$news"; then
+    [ "$(head -c 3 "$news")" = "$bom" ] || fail "NEWS.txt is not ASCII and has no UTF-8 byte order mark"
+fi
+if grep -n -e '`' -e '^#' -e 'project()' -e 'cmake/deb' -e 'cpack' "$news"; then
+    fail "NEWS.txt keeps Markdown or words about the sources (lines above)"
+fi
+# The text of each entry of NEWS.md on one line, as a Windows user reads it,
+# with a mark in front for one that velmor.exe has no part in.
+entries() {
+    awk '/^## / { print ""; print "velmor " substr($0, 4); next }
+         /^- / { print ""; printf "%s", substr($0, 3); next }
+         /^  / { printf " %s", $0; next }
+         { print "" }
+         END { print "" }' "$source/NEWS.md" | tr -d '`' | tr -s ' ' |
+        sed -E -e 's/^(Linux|Linux and macOS|Building): /-&/' -e 's/^Windows: //'
+}
+flat=$(tr -d '\r' <"$news" | tr '\n' ' ' | tr -s ' ')
+entries | while IFS= read -r entry; do
+    [ -n "$entry" ] || continue
+    case $entry in
+    -*) case $flat in *"${entry#-}"*) fail "NEWS.txt has an entry for the sources: ${entry#-}" ;; esac ;;
+    *)  first=$(printf '%s' "$entry" | cut -c1 | tr '[:lower:]' '[:upper:]')
+        rest=$(printf '%s' "$entry" | cut -c2-)
+        case $flat in
+        *"$entry"* | *"$first$rest"*) ;;
+        *) fail "NEWS.txt lacks: $entry" ;;
+        esac ;;
+    esac
+done
 
 readme=$(tr -d '\r' <"$work/x/$top/README.txt")
 for phrase in "velmor $version for Windows" "Running it from cmd" "Running it from PowerShell" ".\\velmor" \
