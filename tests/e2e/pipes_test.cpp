@@ -48,13 +48,21 @@ TEST(Pipes, StoresAndReportsEachEntry) {
 }
 
 TEST(Pipes, WarnsAboutEntriesThatAreNotWholeNumbers) {
+    // The last entry makes the longest warning: its excerpt all escaped, and
+    // cut.
+    std::string escaped_ones;
+    for (int i = 0; i < 40; ++i) {
+        escaped_ones += "\\x01";
+    }
     TempDir dir;
-    const Result r = run(dir, {.input = "abc 5\n2147483648 6\n3.5\n"});
+    const Result r = run(dir, {.input = "abc 5\n2147483648 6\n3.5\n" + std::string(300, '\x01') + "\n"});
     EXPECT_EQ(r.status, 0) << describe(r);
     EXPECT_EQ(r.out, "5  1\r\n6  1.2\r\n3  0.6\r\n");
     EXPECT_EQ(r.err, message_lines("velmor: velmor.txt line 1: not a whole number: \"abc\"\n"
                                    "velmor: velmor.txt line 3: out of range: \"2147483648\"\n"
-                                   "velmor: velmor.txt line 5: not a whole number: \".5\"\n"));
+                                   "velmor: velmor.txt line 5: not a whole number: \".5\"\n"
+                                   "velmor: velmor.txt line 6: not a whole number: \"" +
+                                   escaped_ones + "...\"\n"));
 }
 
 TEST(Pipes, OldContentOfTheFileIsGone) {

@@ -76,6 +76,7 @@ TEST(KeySequence, BurstsEndAfterTheFirstKey) {
         {"lowest final byte", "\x1b[2@x", 4},
         {"Linux console F1", "\x1b[[Ax", 4},
         {"longest whole sequence", "\x1b[" + std::string(29, '1') + "~x", 32},
+        {"sequence past the longest key, cut", "\x1b[" + std::string(30, '1') + "~x", 32},
         {"F1", "\x1bOPx", 3},
         {"F4", "\x1bOS\x1bOP", 3},
         {"keypad Enter", "\x1bOMx", 3},
