@@ -293,6 +293,9 @@ void apply_limits(const Limits& limits) {
 // Reads `fd` to its end as `reader` says, into `bytes`, and closes it.
 void read_pipe(int fd, const PipeReader& reader, std::string& bytes) {
     std::this_thread::sleep_for(reader.delay);
+    if (reader.start.valid()) {
+        reader.start.wait();
+    }
     std::string piece(std::max<std::size_t>(reader.piece, 1), '\0');
     for (;;) {
         const ssize_t n = ::read(fd, piece.data(), piece.size());
@@ -440,11 +443,13 @@ Process::Process(const TempDir& dir, const Options& options) : dir_(dir), option
     }
     if (output_pipe.first >= 0) {
         ::close(output_pipe.second);
+        output_read_fd_ = output_pipe.first;
         output_thread_ =
             std::thread(read_pipe, output_pipe.first, std::cref(options_.output_reader), std::ref(output_read_));
     }
     if (error_pipe.first >= 0) {
         ::close(error_pipe.second);
+        error_read_fd_ = error_pipe.first;
         error_thread_ =
             std::thread(read_pipe, error_pipe.first, std::cref(options_.error_reader), std::ref(error_read_));
     }
@@ -621,6 +626,75 @@ std::string pid_namespaces_unusable_reason() {
                std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
     return said;
+}
+
+bool Process::pipe_full(int stream) const {
+    const int fd = stream == 1 ? output_read_fd_ : error_read_fd_;
+    int unread = 0;
+    const int capacity = fcntl(fd, F_GETPIPE_SZ);
+    // Small writes share the pipe's pages: full may mean a little less
+    // than its capacity, but never room for another page.
+    return fd >= 0 && capacity > 0 && ioctl(fd, FIONREAD, &unread) == 0 && unread > capacity - 4096;
+}
+
+std::optional<SystemCall> blocked_in(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string first;
+    if (!(in >> first) || first == "running") {
+        return std::nullopt;
+    }
+    SystemCall call;
+    try {
+        call.number = std::stol(first);
+        for (auto& arg : call.args) {
+            std::string word;
+            in >> word;
+            arg = std::stoul(word, nullptr, 16);
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return call;
+}
+
+bool blocked_in(pid_t pid, long number, const std::function<bool(const SystemCall&)>& args) {
+    const auto call = blocked_in(pid);
+    return call && call->number == number && (!args || args(*call));
+}
+
+namespace {
+
+// A hexadecimal signal set of /proc/PID/status, with `signal` in it.
+bool status_set_has(pid_t pid, const std::string& field, int signal) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            const unsigned long long set = std::stoull(line.substr(field.size() + 1), nullptr, 16);
+            return ((set >> (signal - 1)) & 1U) != 0;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ignores(pid_t pid, int signal) { return status_set_has(pid, "SigIgn", signal); }
+
+bool pending(pid_t pid, int signal) {
+    return status_set_has(pid, "SigPnd", signal) || status_set_has(pid, "ShdPnd", signal);
+}
+
+long read_calls(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    std::string name;
+    long value = -1;
+    while (in >> name >> value) {
+        if (name == "syscr:") {
+            return value;
+        }
+    }
+    return -1;
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

@@ -9,9 +9,11 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -69,6 +71,9 @@ struct PipeReader {
     // The program's end of the pipe set non-blocking (O_NONBLOCK), as a
     // parent may leave it.
     bool nonblocking = false;
+    // When valid, the reader starts only once it is ready (after `delay`):
+    // the test decides when, after the event it waits for.
+    std::shared_future<void> start;
 };
 
 struct Options {
@@ -147,6 +152,10 @@ public:
     enum class Where { foreground, background };
     // With job_control: sends the stopped job SIGCONT, as fg or bg do.
     void continue_job(Where where);
+    // Whether the standard output (1) or error (2) pipe that the test reads
+    // holds all but the last page of its capacity, its reader not started
+    // yet: the program's writes to it are about to be refused.
+    bool pipe_full(int stream) const;
     // Waits for the end (killing the process group at the time-out) and
     // collects the standard output and error files.
     Result wait();
@@ -167,6 +176,8 @@ private:
     std::chrono::steady_clock::time_point deadline_;
     std::optional<Result> result_;
     // The readers of standard output and error pipes, and what they read.
+    int output_read_fd_ = -1;
+    int error_read_fd_ = -1;
     std::thread output_thread_;
     std::thread error_thread_;
     std::string output_read_;
@@ -187,6 +198,24 @@ bool pid_namespaces_usable();
 // change root filesystem propagation: Invalid argument"), for a skip.
 std::string pid_namespaces_unusable_reason();
 extern const std::vector<std::string> unshare_pid_namespace;
+
+// The system call a process waits in, from /proc/PID/syscall: its number
+// and its six arguments.
+struct SystemCall {
+    long number = -1;
+    std::array<unsigned long, 6> args{};
+};
+// The call `pid` is blocked in; nothing while it runs (or is gone).
+std::optional<SystemCall> blocked_in(pid_t pid);
+// Whether `pid` is blocked in the system call `number` (with `args`
+// matching, if given).
+bool blocked_in(pid_t pid, long number, const std::function<bool(const SystemCall&)>& args = {});
+// The signal sets of /proc/PID/status: ignored (SigIgn), pending for the
+// thread or the process (SigPnd, ShdPnd).
+bool ignores(pid_t pid, int signal);
+bool pending(pid_t pid, int signal);
+// How many read calls `pid` has made (/proc/PID/io).
+long read_calls(pid_t pid);
 
 // Polls `condition` until it holds or `timeout` passes.
 bool eventually(const std::function<bool()>& condition,

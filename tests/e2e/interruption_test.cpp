@@ -6,6 +6,8 @@
 // run between two of them). Another program that removes the file, renames
 // another over it, appends to it or truncates it during the run is told of,
 // with status 1, and no report line comes from bytes the run did not store.
+#include <sys/syscall.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,15 +172,20 @@ TEST(Interruption, FileTruncatedDuringTheReportIsToldOf) {
     const std::string report = run(sound, {.input = before_the_cut}).out;
     ASSERT_EQ(std::count(report.begin(), report.end(), '\n'), 25000);
     TempDir dir;
+    // The pipe is read only after the cut, which comes once the report
+    // has begun: the program is blocked writing to the full pipe.
+    std::promise<void> reader_starts;
     Options options{.output_kind = Stream::pipe};
-    options.output_reader.delay = std::chrono::milliseconds(1500);
+    options.output_reader.start = reader_starts.get_future().share();
     Process process(dir, options);
     process.send(input);
     process.close_input();
-    ASSERT_TRUE(eventually([&] { return dir.read("velmor.txt").size() == 800000; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool stalled = eventually(
+        [&] { return blocked_in(process.pid(), SYS_write, [](const SystemCall& call) { return call.args[0] == 1; }); });
     std::filesystem::resize_file(dir / "velmor.txt", 25000 * 8 + 1);
+    reader_starts.set_value();
     const Result r = process.wait();
+    ASSERT_TRUE(stalled) << "the report never waited on the full pipe: " << describe(r);
     EXPECT_TRUE(r.exited && r.status == 1) << describe(r);
     EXPECT_EQ(r.err, changed("truncated"));
     EXPECT_EQ(r.out.size(), report.size());

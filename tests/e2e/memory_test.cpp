@@ -6,6 +6,10 @@
 // rlimit_as).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
 #include "harness.hpp"
 
 namespace velmor::e2e {
@@ -61,44 +65,53 @@ TEST(OutOfMemory, EntryOfMostOfTheLimitIsStoredWhole) {
 
 TEST(OutOfMemory, TinyLimitEndsTheRunAbnormallyOrNotAtAll) {
     // From limits where the loader cannot even map the C library up to
-    // ones where the run goes through: every run ends normally, with the
-    // abnormal-end message and status 3, or in the loader; never aborted
-    // (the first allocations, and a bad_alloc that cannot even be thrown,
-    // end the run abnormally too).
+    // ones where the run goes through, each limit gives one of three ends,
+    // and a larger limit never an earlier one: the loader's own (before
+    // velmor's first instruction: no file), the abnormal end (status 3,
+    // the message, no report, and the file empty or holding the whole
+    // entry: the first allocations, and a bad_alloc that cannot even be
+    // thrown, end the run abnormally too; never an abort), or the whole
+    // run (status 0, the entry stored and reported).
     if (under_runner()) {
         GTEST_SKIP() << "the Windows build under Wine needs gigabytes of address space";
     }
-    int normal = 0;
-    int abnormal = 0;
-    for (rlim_t kib = 2048; kib <= 4096; kib += 32) {
+    enum End { loader, abnormal, normal };
+    End last = loader;
+    std::string ends;  // one letter a limit, for the record
+    for (rlim_t kib = 2048; kib <= 4096; kib += 8) {
         TempDir dir;
         Options options{.input = "5\n"};
         options.limits.address_space = kib << 10;
         const Result r = run(dir, options);
         const std::string name = std::to_string(kib) + " KiB";
         ASSERT_TRUE(r.exited) << name << ": " << describe(r);
+        const std::string file = dir.read("velmor.txt");
+        End end = loader;
         if (r.status == 0) {
-            ++normal;
+            end = normal;
             EXPECT_EQ(r.out, "5  1\r\n") << name;
             EXPECT_EQ(r.err, "") << name;
+            EXPECT_EQ(file, "5\r\n") << name;
         } else if (r.status == 3) {
-            ++abnormal;
+            end = abnormal;
             EXPECT_EQ(r.err, "\r\nAbnormal program termination\r\n") << name;
             EXPECT_EQ(r.out, "") << name;
+            EXPECT_TRUE(file.empty() || file == "5\r\n") << name << ": " << testing::PrintToString(file);
         } else {
-            // The loader's own end, before velmor's first instruction:
-            // the C library cannot be mapped, or the first thread's
-            // thread-local storage cannot be had.
+            // The loader's: the C library cannot be mapped, or the first
+            // thread's thread-local storage cannot be had.
             EXPECT_EQ(r.status, 127) << name << ": " << describe(r);
             EXPECT_TRUE(r.err.find("error while loading shared libraries") != std::string::npos ||
                         r.err.find("cannot allocate TLS data structures for initial thread") != std::string::npos)
                 << name << ": " << r.err;
+            EXPECT_FALSE(std::filesystem::exists(dir / "velmor.txt")) << name;
         }
-        const std::string file = dir.read("velmor.txt");
-        EXPECT_TRUE(file.empty() || file == "5\r\n") << name;
+        EXPECT_GE(end, last) << name << ": a larger limit than the one before ended earlier (" << ends << ")";
+        last = std::max(last, end);
+        ends += "LAN"[end];
     }
-    EXPECT_GT(normal, 0) << "no limit let the run through";
-    RecordProperty("abnormal_ends", abnormal);
+    EXPECT_EQ(last, normal) << "no limit let the run through: " << ends;
+    RecordProperty("ends", ends);
 }
 
 }  // namespace

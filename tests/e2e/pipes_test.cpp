@@ -2,6 +2,7 @@
 // exact bytes of the number file, of standard output and standard error,
 // and the exit status out.
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,13 @@
 
 namespace velmor::e2e {
 namespace {
+
+// poll(2) as the C library makes it (glibc on x86-64: poll; elsewhere ppoll).
+#ifdef SYS_poll
+constexpr long poll_call = SYS_poll;
+#else
+constexpr long poll_call = SYS_ppoll;
+#endif
 
 TEST(Pipes, StoresAndReportsEachEntry) {
     const struct {
@@ -40,13 +48,21 @@ TEST(Pipes, StoresAndReportsEachEntry) {
 }
 
 TEST(Pipes, WarnsAboutEntriesThatAreNotWholeNumbers) {
+    // The last entry makes the longest warning: its excerpt all escaped, and
+    // cut.
+    std::string escaped_ones;
+    for (int i = 0; i < 40; ++i) {
+        escaped_ones += "\\x01";
+    }
     TempDir dir;
-    const Result r = run(dir, {.input = "abc 5\n2147483648 6\n3.5\n"});
+    const Result r = run(dir, {.input = "abc 5\n2147483648 6\n3.5\n" + std::string(300, '\x01') + "\n"});
     EXPECT_EQ(r.status, 0) << describe(r);
     EXPECT_EQ(r.out, "5  1\r\n6  1.2\r\n3  0.6\r\n");
     EXPECT_EQ(r.err, message_lines("velmor: velmor.txt line 1: not a whole number: \"abc\"\n"
                                    "velmor: velmor.txt line 3: out of range: \"2147483648\"\n"
-                                   "velmor: velmor.txt line 5: not a whole number: \".5\"\n"));
+                                   "velmor: velmor.txt line 5: not a whole number: \".5\"\n"
+                                   "velmor: velmor.txt line 6: not a whole number: \"" +
+                                   escaped_ones + "...\"\n"));
 }
 
 TEST(Pipes, OldContentOfTheFileIsGone) {
@@ -202,14 +218,18 @@ TEST(Pipes, NonBlockingStandardOutputAndErrorAreWaitedOut) {
             .append(n)
             .append("\"\n");
     }
-    const PipeReader late_and_slow{.delay = std::chrono::milliseconds(300),
-                                   .piece = 4096,
-                                   .pause = std::chrono::milliseconds(1),
-                                   .nonblocking = true};
     for (const bool output : {true, false}) {
         const char* const name = output ? "standard output" : "standard error";
         TempDir dir;
-        Options options{.input = output ? numbers : words};
+        dir.write("input", output ? numbers : words);
+        // The reader comes late, once the program has filled the pipe and
+        // waits for room in it (a write said EAGAIN), and reads slowly.
+        std::promise<void> reader_starts;
+        const PipeReader late_and_slow{.piece = 4096,
+                                       .pause = std::chrono::milliseconds(1),
+                                       .nonblocking = true,
+                                       .start = reader_starts.get_future().share()};
+        Options options{.input_kind = Stream::file, .input_path = "input"};
         if (output) {
             options.output_kind = Stream::pipe;
             options.output_reader = late_and_slow;
@@ -217,7 +237,17 @@ TEST(Pipes, NonBlockingStandardOutputAndErrorAreWaitedOut) {
             options.error_kind = Stream::pipe;
             options.error_reader = late_and_slow;
         }
-        const Result r = run(dir, options);
+        Process process(dir, options);
+        // The POSIX build shows its wait: blocked in poll(2) on one
+        // descriptor (standard input is a file, so the pipe's).
+        const bool waited = eventually([&] {
+            return process.pipe_full(output ? 1 : 2) &&
+                   (under_runner() ||
+                    blocked_in(process.pid(), poll_call, [](const SystemCall& call) { return call.args[1] == 1; }));
+        });
+        reader_starts.set_value();
+        const Result r = process.wait();
+        EXPECT_TRUE(waited) << name << ": never waited in poll(2) for the full pipe";
         EXPECT_TRUE(r.exited && r.status == 0) << name << ": " << describe(r);
         EXPECT_EQ(r.out.size(), output ? report.size() : 0U) << name;
         EXPECT_TRUE(r.out == (output ? report : "")) << name;

@@ -4,6 +4,8 @@
 // process during the wait), that the wait takes one whole key and leaves
 // everything typed after it for the next program, and that typed lines reach
 // the file at Enter.
+#include <sys/syscall.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -33,19 +35,33 @@ bool reach_the_wait(Process& process, const Terminal& terminal) {
     return eventually([&] { return !terminal.canonical(); });
 }
 
-// What the next reader of the terminal gets: waits until `expected_size`
-// bytes are there (typed bytes reach the terminal's queue a moment after the
-// write), then takes one more look for any beyond them.
-std::string left_for_the_next_reader(const Terminal& terminal, std::size_t expected_size) {
+// What the next reader of the terminal gets once the program has ended:
+// the test types a marker and takes the queue up to it. Typed bytes reach
+// the terminal's queue a moment after the write, but in order: once the
+// marker is there, so is everything typed before it.
+std::string left_for_the_next_reader(const Terminal& terminal) {
+    const char marker = '\x01';
+    terminal.type(std::string(1, marker));
     std::string left;
-    eventually(
-        [&] {
-            left += terminal.unread_input();
-            return left.size() >= expected_size;
-        },
-        std::chrono::milliseconds(2000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return left + terminal.unread_input();
+    eventually([&] {
+        left += terminal.unread_input();
+        return !left.empty() && left.back() == marker;
+    });
+    if (left.empty() || left.back() != marker) {
+        ADD_FAILURE() << "the marker never reached the terminal's queue";
+        return left;
+    }
+    left.pop_back();
+    return left;
+}
+
+// The key wait waits in pselect(2) for a byte of the terminal: with no
+// time-out for a key's first byte, with one for each later byte.
+bool waits_for_a_first_byte(const Process& process) {
+    return blocked_in(process.pid(), SYS_pselect6, [](const SystemCall& call) { return call.args[4] == 0; });
+}
+bool waits_for_a_later_byte(const Process& process) {
+    return blocked_in(process.pid(), SYS_pselect6, [](const SystemCall& call) { return call.args[4] != 0; });
 }
 
 // Asked for help or the version at a terminal, it answers and ends: no key
@@ -88,10 +104,9 @@ TEST_F(KeyWait, EachKeyEndsTheWaitAndTheModeComesBack) {
         process.send("150\n");
         process.close_input();
         ASSERT_TRUE(eventually([&] { return !terminal.canonical(); })) << key.name;
-        // Longer than the pause that ends a key which could go on: the first
-        // byte is waited for without a time-out.
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        EXPECT_TRUE(running(process)) << key.name << ": it waits for the key";
+        // The first byte is waited for without a time-out.
+        EXPECT_TRUE(eventually([&] { return waits_for_a_first_byte(process); }))
+            << key.name << ": it waits for the key";
         EXPECT_EQ(dir.read("stdout"), "150  30\r\n") << "the report is out before the wait";
         terminal.type(key.bytes);
         const Result r = process.wait();
@@ -149,7 +164,7 @@ TEST_F(KeyWait, BurstTypedAtTheWaitLeavesAllButItsFirstKey) {
         const Result r = process.wait();
         EXPECT_TRUE(r.exited && r.status == 0) << c.name << ": " << describe(r);
         EXPECT_TRUE(same_mode(terminal.mode(), before)) << c.name;
-        EXPECT_EQ(left_for_the_next_reader(terminal, c.left.size()), c.left) << c.name;
+        EXPECT_EQ(left_for_the_next_reader(terminal), c.left) << c.name;
     }
 }
 
@@ -158,15 +173,23 @@ TEST_F(KeyWait, SlowEscapeSequenceIsTakenWhole) {
     TempDir dir;
     Process process(dir, {.terminal = terminal.slave()});
     ASSERT_TRUE(reach_the_wait(process, terminal));
-    // Ctrl+right arrow over a slow link: one byte every 20 ms.
-    for (const char byte : std::string("\x1b[1;5C")) {
-        terminal.type(std::string(1, byte));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Ctrl+right arrow over a slow link: each byte comes once the wait has
+    // read the one before and waits for the next.
+    const std::string key = "\x1b[1;5C";
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const long reads = read_calls(process.pid());
+        terminal.type(key.substr(i, 1));
+        if (i + 1 < key.size()) {
+            EXPECT_TRUE(eventually([&] {
+                return read_calls(process.pid()) > reads && waits_for_a_later_byte(process);
+            })) << "byte "
+                << i << " was not read alone";
+        }
     }
     terminal.type("ab");
     const Result r = process.wait();
     EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
-    EXPECT_EQ(left_for_the_next_reader(terminal, 2), "ab");
+    EXPECT_EQ(left_for_the_next_reader(terminal), "ab");
 }
 
 TEST_F(KeyWait, KeyTypedDuringTheReportEndsTheWaitAtOnce) {
@@ -176,7 +199,7 @@ TEST_F(KeyWait, KeyTypedDuringTheReportEndsTheWaitAtOnce) {
     const Result r = run(dir, {.input = "1\n", .terminal = terminal.slave()});
     EXPECT_TRUE(r.exited && r.status == 0) << describe(r);
     EXPECT_EQ(r.out, "1  0.2\r\n");
-    EXPECT_EQ(left_for_the_next_reader(terminal, 8), "echo hi\n") << "the keys after it stay queued";
+    EXPECT_EQ(left_for_the_next_reader(terminal), "echo hi\n") << "the keys after it stay queued";
 }
 
 TEST_F(KeyWait, EndingSignalDuringTheWaitRestoresTheMode) {
@@ -235,8 +258,12 @@ TEST_F(KeyWait, IgnoredSignalStaysIgnored) {
         options.limits.ignore_sigxfsz = signal_number == SIGXFSZ;
         Process process(dir, options);
         ASSERT_TRUE(reach_the_wait(process, terminal)) << strsignal(signal_number);
+        EXPECT_TRUE(ignores(process.pid(), signal_number)) << strsignal(signal_number);
         kill(process.pid(), signal_number);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Gone at once if ignored; if caught, handled and back in the wait.
+        EXPECT_TRUE(eventually([&] {
+            return !pending(process.pid(), signal_number) && waits_for_a_first_byte(process);
+        })) << strsignal(signal_number);
         EXPECT_TRUE(running(process)) << strsignal(signal_number);
         EXPECT_FALSE(terminal.canonical()) << strsignal(signal_number) << ": still waiting for the key";
         terminal.type("x");
@@ -326,23 +353,33 @@ TEST_F(KeyWait, NoWaitWhenStandardOutputOrErrorIsAPipe) {
     // mode; a wait would take its first key, or hand it a raw mode to
     // restore. A pager that starts late sees the mode as it was.
     for (const bool error : {false, true}) {
-        for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(500)}) {
-            const std::string name = std::string(error ? "standard error" : "standard output") + " read after " +
-                                     std::to_string(delay.count()) + " ms";
+        for (const bool late : {false, true}) {
+            const std::string name = std::string(error ? "standard error" : "standard output") +
+                                     (late ? " read once the program has ended" : " read at once");
             Terminal terminal;
             const struct termios before = terminal.mode();
             TempDir dir;
-            Options options{.input = "1 x\n", .terminal = terminal.slave()};
+            std::promise<void> reader_starts;
+            Options options{.terminal = terminal.slave()};
             (error ? options.error_kind : options.output_kind) = Stream::pipe;
-            (error ? options.error_reader : options.output_reader).delay = delay;
-            const Result r = run(dir, options);
+            if (late) {
+                (error ? options.error_reader : options.output_reader).start = reader_starts.get_future().share();
+            }
+            Process process(dir, options);
+            process.send("1 x\n");
+            process.close_input();
+            if (late) {
+                EXPECT_TRUE(eventually([&] { return !running(process); })) << name;
+                reader_starts.set_value();
+            }
+            const Result r = process.wait();
             EXPECT_TRUE(r.exited && r.status == 0 && !r.timed_out) << name << ": " << describe(r);
             EXPECT_EQ(error ? r.err : r.out,
                       error ? "velmor: velmor.txt line 2: not a whole number: \"x\"\n" : "1  0.2\r\n")
                 << name;
             EXPECT_TRUE(same_mode(terminal.mode(), before)) << name << ": the mode was never changed";
             terminal.type("q");
-            EXPECT_EQ(left_for_the_next_reader(terminal, 1), "q") << name << ": the keys are the pager's";
+            EXPECT_EQ(left_for_the_next_reader(terminal), "q") << name << ": the keys are the pager's";
         }
     }
 }
@@ -354,7 +391,11 @@ TEST_F(KeyWait, TypedLinesReachTheFileAtEnter) {
     terminal.type("5 6\n");
     EXPECT_TRUE(eventually([&] { return dir.read("velmor.txt") == "5\r\n6\r\n"; }));
     terminal.type("7");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Echoed, so in the terminal's line, while the program waits in its read.
+    EXPECT_TRUE(eventually([&] {
+        return terminal.screen().find('7') != std::string::npos &&
+               blocked_in(process.pid(), SYS_read, [](const SystemCall& call) { return call.args[0] == 0; });
+    }));
     EXPECT_EQ(dir.read("velmor.txt"), "5\r\n6\r\n") << "nothing before Enter";
     terminal.type("\n");
     EXPECT_TRUE(eventually([&] { return dir.read("velmor.txt") == "5\r\n6\r\n7\r\n"; }));

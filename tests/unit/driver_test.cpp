@@ -103,6 +103,14 @@ TEST(Run, EachFailureOfTheFileNamesItsStepAndNoReportFollows) {
     } cases[] = {
         {"empty", [](FakeFileState& s) { s.empty_error = OsError{EINVAL}; },
          "cannot empty velmor.txt: " + describe(OsError{EINVAL}), "old\r\n"},
+        // The first failure is the one told: the close that follows a failed
+        // emptying fails too.
+        {"empty, then close",
+         [](FakeFileState& s) {
+             s.empty_error = OsError{EIO};
+             s.close_error = OsError{EBADF};
+         },
+         "cannot empty velmor.txt: " + describe(OsError{EIO}), "old\r\n"},
         {"write", [&](FakeFileState& s) { s.write_plan = write_fails; },
          "cannot write velmor.txt: " + describe(OsError{ENOSPC}), ""},
         {"write and cut back",

@@ -26,7 +26,9 @@ std::string problem(char mark, const NumberRead& read, const Excerpt& excerpt) {
     std::string text(1, mark);
     text += std::to_string(read.line);
     char quoted[Excerpt::max_quoted];
-    text.append(quoted, excerpt.quote(quoted));
+    const auto size = static_cast<std::size_t>(excerpt.quote(quoted) - quoted);
+    EXPECT_LE(size, Excerpt::max_quoted);
+    text.append(quoted, size);
     return text;
 }
 
@@ -62,6 +64,10 @@ using Reads = std::vector<std::string>;
 
 TEST(NumberReader, Table) {
     const std::string digits5000(5000, '7');
+    std::string escaped_ones;
+    for (int i = 0; i < 40; ++i) {
+        escaped_ones += "\\x01";
+    }
     const struct {
         std::string content;
         Reads reads;
@@ -122,6 +128,8 @@ TEST(NumberReader, Table) {
          "d\r\n12345678\r\n",
          {"?1\"abc\\x0bd\"", "12345678"}},
         {digits5000 + "\r\nabc\r\n", {"!1\"" + digits5000.substr(0, 40) + "...\"", "?2\"abc\""}},
+        // The longest excerpt: every byte of it escaped, and cut.
+        {std::string(300, '\x01') + "\r\n", {"?1\"" + escaped_ones + "...\""}},
     };
     // The reader scans the stream's buffer a block at a time: where the
     // blocks end must never change what it reads.

@@ -140,6 +140,7 @@ TEST(TextOutput, ShortWritesAreOfferedAgainAndASinkThatTakesNothingFails) {
         bool failed;
     } cases[] = {
         {3, "150  30\r\n", 3, false},
+        {4, "150  30\r\n", 3, false},
         {0, "", 1, true},
     };
     for (const auto& c : cases) {
