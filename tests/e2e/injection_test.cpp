@@ -357,9 +357,9 @@ TEST(Injection, SecondEndingSignalDuringTheCutWaitsForTheFirst) {
                        "-e",
                        "trace=write,ftruncate",
                        "-e",
-                       "inject=write:delay_exit=1500000:when=2",
+                       "inject=write:delay_exit=2000000:when=2",
                        "-e",
-                       "inject=ftruncate:delay_exit=1500000:when=2"};
+                       "inject=ftruncate:delay_exit=2000000:when=2"};
     Process process(dir, options);
     process.send(options.input);
     process.close_input();
@@ -430,7 +430,7 @@ TEST(Injection, SignalWhileTheTerminalIsPutBackIsNotLost) {
                        "-e",
                        "trace=ioctl",
                        "-e",
-                       "inject=ioctl:delay_exit=800000",
+                       "inject=ioctl:delay_exit=1500000",
                        "-p",
                        std::to_string(velmor)};
         Process tracing(tracer_dir, tracer);
