@@ -4,15 +4,15 @@
  * order with the same sizes (bench/run compares the two traces, and the
  * system-call contract test runs on it too):
  *
- *   SIGXFSZ ignored; open /dev/tty (velmor's console device; closed again
+ *   SIGXFSZ ignored and the ending signals' handler installed (guard.h);
+ *   open /dev/tty (velmor's console device; closed again
  *   at the end, the floor never waits for a key), open velmor.txt for
  *   appending and lock it (flock, exclusive, not waiting, then a record
  *   lock of the whole file), fstat it and standard input, output and error
  *   (velmor refuses to empty the file when one of them is that file),
  *   ftruncate; standard input in 4096-byte reads; each entry held whole in
  *   memory until it ends and then written in one write (4096-byte pieces
- *   for longer entries, with the guard's sigaction calls (guard.h) before
- *   the first piece and its old actions put back after the line end); the
+ *   for longer entries); the
  *   look for a change (an fstat of the file, a stat of its name); lseek to
  *   byte 0; the bytes it stored read back in 4096-byte pieces and the rest
  *   (never a read past them, none that meets the end), with the one-byte
@@ -260,11 +260,6 @@ static void entry_append(const unsigned char *data, size_t size) {
 static void store_entry(void) {
     const unsigned char *p = entry;
     size_t left = entry_len;
-    const int pieces = left >= piece; /* velmor's guard is there only then */
-    if (pieces) {
-        record(op_guard, 0);
-        guard_begin(file);
-    }
     while (left >= piece) {
         put_file(p, piece, 0);
         p += piece;
@@ -273,10 +268,6 @@ static void store_entry(void) {
     entry[entry_len] = '\r';
     entry[entry_len + 1] = '\n';
     put_file(p, left + 2, 1);
-    if (pieces) {
-        record(op_end_guard, 0);
-        guard_end();
-    }
 }
 
 static void capture(void) {
@@ -579,6 +570,8 @@ int main(int argc, char **argv) {
     }
     record(op_ignore_xfsz, 0);
     guard_ignore_xfsz();
+    record(op_handlers, 0);
+    guard_install();
     record(op_open_console, 0);
     console = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     record(op_open_file, 0);
@@ -606,7 +599,9 @@ int main(int argc, char **argv) {
         perror("floor: velmor.txt");
         return 1;
     }
+    guard_fd = file; /* the capture's step, as velmor registers it */
     capture();
+    guard_fd = -1;
     record(op_look, 0);
     look(file);
     record(op_seek_start, 0);

@@ -886,8 +886,8 @@ int main(int argc, char** argv) {
         }
         std::printf(
             "  (calls: all of them, the open of velmor.txt too; signals: sigaction and sigprocmask, SIGXFSZ ignored "
-            "and the guard"
-            " around an entry that leaves in pieces; other: the open of /dev/tty, flock, fcntl, the fstat of"
+            "and the handler of the ending signals installed at the start; other: the open of /dev/tty, flock, fcntl, "
+            "the fstat of"
             " velmor.txt and of the standard streams, the stat of its name, ftruncate, close)\n\n");
     } else {
         std::printf("system calls: not compared (strace missing; apt-get install strace)\n\n");

@@ -55,11 +55,8 @@ static void play(uint32_t word) {
     case op_truncate:
         (void)!ftruncate(file, 0);
         break;
-    case op_guard:
-        guard_begin(file);
-        break;
-    case op_end_guard:
-        guard_end();
+    case op_handlers:
+        guard_install();
         break;
     case op_read_input:
         (void)!read(0, bytes, size);

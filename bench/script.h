@@ -19,8 +19,7 @@ enum script_op {
     op_stat_file,       /* fstat(file) */
     op_stat_stream,     /* fstat(size): standard input, output or error */
     op_truncate,        /* ftruncate(file, 0) */
-    op_guard,           /* guard_begin (guard.h): the ending signals asked, the handler installed */
-    op_end_guard,       /* guard_end: their old actions put back */
+    op_handlers,        /* guard_install (guard.h): the ending signals' handler for the whole run */
     op_read_input,      /* read(0, buffer, size) */
     op_write_file,      /* write(file, buffer, size) */
     op_seek_start,      /* lseek(file, 0, SEEK_SET) */

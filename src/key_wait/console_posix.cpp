@@ -19,7 +19,9 @@
 // mode back first:
 // - a signal whose default action ends the process restores the mode, then
 //   ends the process by that same signal, so the shell reports it as usual
-//   (the first process of a PID namespace exits with 128 + its number);
+//   (the first process of a PID namespace exits with 128 + its number):
+//   the wait registers the step with the ending signals' handler, which is
+//   in place for the whole run (platform/posix_interrupt.hpp);
 // - a stop signal (SIGTSTP, SIGTTIN, SIGTTOU) restores the mode, then stops
 //   the process by the default action; on SIGCONT the wait goes on in its
 //   mode if the process is the terminal's foreground job again, and ends
@@ -27,8 +29,9 @@
 //   SIGSTOP and SIGKILL cannot be caught: after SIGSTOP the terminal stays
 //   in the wait's mode until the process is continued, after SIGKILL for
 //   good (shells with job control put their own mode back either way).
-// A signal that is ignored, or has a handler, when the wait begins keeps
-// its disposition: the program may ignore SIGXFSZ or SIGPIPE on purpose.
+// A stop signal that is ignored, or has a handler, when the wait begins
+// keeps its disposition, as an ending signal that was so when the process
+// started does.
 #include <fcntl.h>
 #include <sys/select.h>
 #include <sys/stat.h>
@@ -36,23 +39,17 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <iterator>
 
 #include "key_wait/console.hpp"
 #include "key_wait/key_sequence.hpp"
+#include "platform/posix_interrupt.hpp"
 #include "platform/posix_support.hpp"
 
 namespace velmor {
 
 namespace {
-
-// Raised by the fault of an instruction. They are never held back while
-// the wait runs: a blocked fault signal would end the process at once,
-// without the handler.
-constexpr int fault_signals[] = {SIGILL, SIGTRAP, SIGBUS, SIGFPE, SIGSEGV};
 
 constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
@@ -63,8 +60,9 @@ constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // for a link and short for a person.
 constexpr long continuation_wait_ms = 150;
 
-// What the signal handlers work on. Written only while none of them can
-// run (before they are installed, or with all of them blocked).
+// What the signal handlers and the step work on. Written only while none
+// of them can run (before the step is registered and the handlers are
+// installed).
 int wait_fd = -1;
 struct termios saved_mode;
 struct termios wait_mode;
@@ -72,21 +70,23 @@ struct termios wait_mode;
 // the terminal, which belongs to another job now, is not touched.
 volatile sig_atomic_t wait_given_up = 0;
 
-// Everything called in the handlers is async-signal-safe: tcsetattr,
-// tcgetpgrp, getpgrp, sigaction, sigprocmask, raise, _exit. Each handler runs with
-// all the wait's signals blocked, so no two of them interleave.
-extern "C" void restore_and_end(int signal_number) {
-    tcsetattr(wait_fd, TCSANOW, &saved_mode);
-    posix::end_by_default_action(signal_number);
-}
+// Everything called in the handlers and the step is async-signal-safe:
+// tcsetattr, tcgetpgrp, getpgrp, sigaction, sigprocmask, raise. Each
+// handler runs with every handled signal blocked
+// (posix::handlers_mask()), so no two of them interleave.
+
+// The ending signal's step during the wait.
+void restore_saved_mode() { tcsetattr(wait_fd, TCSANOW, &saved_mode); }
 
 // Goes on with the wait in its mode, unless the process is now in the
-// background of its terminal.
+// background of its terminal; then an ending signal no longer touches the
+// terminal either.
 void resume_wait() {
     if (tcgetpgrp(wait_fd) == getpgrp()) {
         tcsetattr(wait_fd, TCSANOW, &wait_mode);
     } else {
         wait_given_up = 1;
+        posix::on_ending_signal(posix::EndingSlot::console_mode, nullptr);
     }
 }
 
@@ -115,25 +115,20 @@ extern "C" void on_continue(int) {
     errno = saved_errno;
 }
 
-bool contains(const int* begin, const int* end, int signal_number) {
-    return std::find(begin, end, signal_number) != end;
-}
-
-// The handlers of one wait: installed for every signal of interest that has
-// its default action when the wait begins, and the earlier actions put back
-// at its end.
+// The handlers of the stop signals and SIGCONT for one wait: installed for
+// each that has its default action when the wait begins, and the earlier
+// actions put back at its end. They are held back outside the waits for
+// input, so that a handler never runs between the test of wait_given_up
+// and the next wait; one that comes meanwhile takes its earlier action
+// once the wait is over, with the terminal's mode already back.
 class WaitSignals {
 public:
     WaitSignals() {
-        sigemptyset(&handled_);
         sigemptyset(&held_);
-        posix::for_each_ending_signal([&](int s) { take(s); });
         for (const int s : stop_signals) {
             take(s);
         }
         take(SIGCONT);
-        // Held back outside the waits for input, so that a handler never
-        // runs between the test of wait_given_up and the next wait.
         sigprocmask(SIG_BLOCK, &held_, &outside_);
         for (int s = 1; s < NSIG; ++s) {
             if (taken_[s]) {
@@ -148,8 +143,6 @@ public:
                 sigaction(s, &previous_[s], nullptr);
             }
         }
-        // A signal that came during the end of the wait takes its earlier
-        // action now, with the terminal's mode already back.
         sigprocmask(SIG_SETMASK, &outside_, nullptr);
     }
 
@@ -162,28 +155,19 @@ public:
 private:
     void take(int signal_number) {
         if (sigaction(signal_number, nullptr, &previous_[signal_number]) != 0) {
-            return;  // a signal this system reserves for itself
+            return;
         }
         if ((previous_[signal_number].sa_flags & SA_SIGINFO) != 0 || previous_[signal_number].sa_handler != SIG_DFL) {
             return;
         }
         taken_[signal_number] = true;
-        sigaddset(&handled_, signal_number);
-        if (!contains(std::begin(fault_signals), std::end(fault_signals), signal_number)) {
-            sigaddset(&held_, signal_number);
-        }
+        sigaddset(&held_, signal_number);
     }
 
-    void install(int signal_number) const {
+    static void install(int signal_number) {
         struct sigaction action{};
-        if (signal_number == SIGCONT) {
-            action.sa_handler = on_continue;
-        } else if (contains(std::begin(stop_signals), std::end(stop_signals), signal_number)) {
-            action.sa_handler = restore_and_stop;
-        } else {
-            action.sa_handler = restore_and_end;
-        }
-        action.sa_mask = handled_;
+        action.sa_handler = signal_number == SIGCONT ? on_continue : restore_and_stop;
+        action.sa_mask = posix::handlers_mask();
         // No SA_RESTART: a signal ends the wait for input, so that the loop
         // sees wait_given_up.
         action.sa_flags = 0;
@@ -192,7 +176,6 @@ private:
 
     struct sigaction previous_[NSIG] = {};
     bool taken_[NSIG] = {};
-    sigset_t handled_;
     sigset_t held_;
     sigset_t outside_;
 };
@@ -257,12 +240,18 @@ public:
         saved_mode = saved;
         wait_mode = raw;
         wait_given_up = 0;
-        const WaitSignals signals;
-        if (tcsetattr(fd_, TCSANOW, &raw) == 0) {
-            read_one_key(signals.while_waiting());
-        }
-        if (wait_given_up == 0) {
-            tcsetattr(fd_, TCSANOW, &saved);
+        // The step is there before the mode changes and until it is back: an
+        // ending signal at any moment between puts the saved mode back.
+        posix::on_ending_signal(posix::EndingSlot::console_mode, restore_saved_mode);
+        {
+            const WaitSignals signals;
+            if (tcsetattr(fd_, TCSANOW, &raw) == 0) {
+                read_one_key(signals.while_waiting());
+            }
+            if (wait_given_up == 0) {
+                tcsetattr(fd_, TCSANOW, &saved);
+            }
+            posix::on_ending_signal(posix::EndingSlot::console_mode, nullptr);
         }
     }
 

@@ -29,29 +29,13 @@ NumberFile::NumberFile(std::unique_ptr<OsFile> file, std::size_t buffer_size)
 NumberFile::~NumberFile() { close_handle_quietly(); }
 
 void NumberFile::guard_lines() {
-    if (mode_ == Mode::idle || mode_ == Mode::writing) {
-        guard_wanted_ = true;
-    }
-}
-
-void NumberFile::end_guard() {
-    guard_wanted_ = false;
-    disarm_guard();
-}
-
-// A line that leaves in one write is in the file whole or not at all,
-// whatever signal comes: only a line that leaves in pieces needs the guard,
-// and only while they are on their way. A run of short entries makes no
-// call for it; the handlers of every ending signal were two thirds of a
-// one-entry run's system calls (figures in bench/README.md).
-void NumberFile::arm_guard() {
-    if (guard_wanted_ && !guarded_) {
+    if ((mode_ == Mode::idle || mode_ == Mode::writing) && !guarded_) {
         file_->guard(&whole_lines_);
         guarded_ = true;
     }
 }
 
-void NumberFile::disarm_guard() {
+void NumberFile::end_guard() {
     if (guarded_) {
         file_->guard(nullptr);
         guarded_ = false;
@@ -137,8 +121,6 @@ bool NumberFile::append(const unsigned char* data, std::size_t size) {
         data += n;
         size -= n;
         if (out_len_ == buffer_size_) {
-            // The line goes on: this write-out leaves part of it.
-            arm_guard();
             if (!write_out()) {
                 return false;
             }
@@ -202,11 +184,6 @@ void NumberFile::end_line() {
         return;
     }
     place_line_end();
-    // Only a line that left in pieces was guarded, and its end comes here:
-    // store_line's short path, the usual entry's, has nothing to remove
-    // (and stays as lean as before the guard was per line: 18 instructions
-    // an entry, callgrind).
-    disarm_guard();
 }
 
 void NumberFile::place_line_end() {

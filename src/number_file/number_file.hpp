@@ -51,15 +51,8 @@
 //                    others   Closed   -     close [close]; failed: fail,
 //                                            the handle closed all the same
 //   destroy          as close, but setting no flag
-//   guard_lines      Idle,    same     -     nothing yet: from then on, a
-//                    Writing                 write-out that leaves part of a
-//                                            line (the buffer full in the
-//                                            middle of it) is preceded by
-//                                            guard(the end of the last whole
-//                                            line), unless guarded already,
-//                                            and the write-out of the line
-//                                            end followed by
-//                                            guard(nullptr)
+//   guard_lines      Idle,    same     -     guard(the end of the last whole
+//                    Writing                 line), unless guarded already
 //                    others   same     -     nothing
 //   end_guard        any      same     -     guard(nullptr) if guarded;
 //                                            close and destroy do it first
@@ -135,12 +128,11 @@ public:
     bool is_same_file_as(StandardStream stream) const {
         return mode_ != Mode::closed && file_->is_same_file_as(stream);
     }
-    // While the lines are guarded (the capture), an interrupt that ends the
-    // process cuts the file back to its last whole line first: an entry
-    // longer than the buffer reaches the file in pieces, and a line cut
-    // off between two of them would be read as an entry nobody typed. The
-    // OsFile's guard is in place only while such a line is on its way.
-    // Closing ends the guard too.
+    // While the lines are guarded (the whole capture), an interrupt that
+    // ends the process cuts the file back to its last whole line first: an
+    // entry longer than the buffer reaches the file in pieces, a write may
+    // be cut short, and a line cut off would be read as an entry nobody
+    // typed. Closing ends the guard too.
     void guard_lines();
     void end_guard();
     // Stores `text`, which holds no line feed, and a line end: the capture's
@@ -187,10 +179,6 @@ private:
     bool append(const unsigned char* data, std::size_t size);
     // end_line's part after begin_output.
     void place_line_end();
-    // The OsFile's guard around a line that leaves in pieces, when the
-    // lines are guarded.
-    void arm_guard();
-    void disarm_guard();
     bool write_out();
     void fail_write_out(OsError why);
     // Fills the input buffer anew; false at the end of data.
@@ -216,7 +204,6 @@ private:
     // end with the last whole line.
     std::uint64_t written_ = 0;
     std::atomic<std::uint64_t> whole_lines_{0};  // read by the interrupt of a guard
-    bool guard_wanted_ = false;                  // guard_lines() until end_guard()
     bool guarded_ = false;                       // the OsFile's guard is in place
     // Whether written_ is the file's size (the stream emptied the file), and
     // the bytes read from its start since the last rewind, less those given

@@ -68,13 +68,16 @@ public:
     // does not matter.
     [[nodiscard]] virtual std::optional<OsError> cut_back(std::uint64_t size) = 0;
 
-    // From this call until guard(nullptr) or close(), an interrupt that
-    // ends the process (an ending signal on POSIX, a console interrupt on
-    // Windows) first cuts the file back to *whole_lines, the end of its last
-    // whole line, unless the file already ends with a line end; the process
-    // then ends as it would have. The caller keeps *whole_lines up to date
-    // and writes no line feed but a line's last; the interrupt only reads
-    // it, at any moment, from any thread.
+    // From this call until guard(nullptr) or close() (the whole capture),
+    // an interrupt that ends the process (an ending signal on POSIX, a
+    // console interrupt on Windows) first cuts the file back to
+    // *whole_lines, the end of its last whole line, unless the file already
+    // ends with a line end; the process then ends as it would have. The
+    // caller keeps *whole_lines up to date and writes no line feed but a
+    // line's last; the interrupt only reads it, at any moment, from any
+    // thread. Either call only registers or removes a step with the
+    // interrupt's handler, which is in place for the whole run: no system
+    // call.
     virtual void guard(const std::atomic<std::uint64_t>* whole_lines) = 0;
 
     // One write call, at the file's end where the platform can make every

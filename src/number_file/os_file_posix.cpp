@@ -11,14 +11,13 @@
 // truncation makes it shorter, so one look at the size and at what the
 // name names (changed_since_stored) tells of either.
 //
-// While the capture is guarded, every signal whose default action ends the
-// process (and that has that action when the guard begins: an ignored or
-// handled one keeps its disposition) gets a handler that cuts a part line
-// off the file, puts the default action back and raises the signal again,
-// so that the process ends as the shell expects (as the first process of a
-// PID namespace, which the kernel keeps from that, with 128 + the signal's
-// number). SIGKILL cannot be caught: after it, as after a crash of the
-// machine, the file may end in part of an entry longer than 4095 bytes.
+// While the capture is guarded, the file registers a step with the ending
+// signals' handler, which is in place for the whole run
+// (platform/posix_interrupt.hpp): before an ending signal ends the process,
+// it cuts a part line off the file. SIGKILL cannot be caught: after it (the
+// OOM killer, docker kill, the second stage of docker stop), as after a
+// crash of the machine, the file may end in part of any line that crosses a
+// page boundary.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,30 +26,28 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <optional>
 #include <string>
 
 #include "number_file/os_file.hpp"
+#include "platform/posix_interrupt.hpp"
 #include "platform/posix_support.hpp"
 
 namespace velmor {
 
 namespace {
 
-// What the handlers of a guard work on. Written only while none of them is
-// installed.
+// What the step works on. Written only while it is not registered.
 int guarded_fd = -1;
 const std::atomic<std::uint64_t>* guarded_whole = nullptr;
 
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "a signal handler may only read a lock-free atomic");
 
-// Everything here is async-signal-safe: fstat, pread, ftruncate,
-// sigaction, raise, sigprocmask, _exit. It never returns: the process
-// ends in it. A line whose last write is done but not yet counted is
-// whole: the file ends with its line feed, and only a line's last byte is
-// one, so that line stays.
-extern "C" void cut_back_and_end(int signal_number) {
+// The ending signal's step during the capture. Everything here is
+// async-signal-safe: fstat, pread, ftruncate. A line whose last write is
+// done but not yet counted is whole: the file ends with its line feed, and
+// only a line's last byte is one, so that line stays.
+void cut_back_number_file() {
     const std::uint64_t whole = guarded_whole->load(std::memory_order_acquire);
     struct stat file{};
     unsigned char last = 0;
@@ -61,57 +58,7 @@ extern "C" void cut_back_and_end(int signal_number) {
         const int cut = ::ftruncate(guarded_fd, static_cast<off_t>(whole));
         static_cast<void>(cut);
     }
-    posix::end_by_default_action(signal_number);
 }
-
-// The handlers of one guard, and the actions they replaced.
-//
-// Each handler is installed by the one call that also returns the action it
-// replaced, and that action is put back at once where it was not the
-// default: a third fewer calls than asking every signal first (on Linux 157 to 108;
-// figures in bench/README.md). The ending signals are blocked meanwhile, so
-// that one that comes then waits and meets the action in force once the
-// mask is restored: ignored stays ignored (putting SIG_IGN back discards
-// it), handled goes to its handler, and only a signal at its default
-// action ever reaches ours, as when every signal was asked first.
-class Guard {
-public:
-    void install(int fd, const std::atomic<std::uint64_t>* whole_lines) {
-        guarded_fd = fd;
-        guarded_whole = whole_lines;
-        sigset_t ending;
-        sigemptyset(&ending);
-        posix::for_each_ending_signal([&](int s) { sigaddset(&ending, s); });
-        sigset_t before;
-        sigprocmask(SIG_BLOCK, &ending, &before);
-        struct sigaction action{};
-        action.sa_handler = cut_back_and_end;
-        action.sa_mask = ending;  // no two handlers interleave
-        posix::for_each_ending_signal([&](int s) {
-            if (sigaction(s, &action, &previous_[s]) != 0) {
-                return;
-            }
-            if ((previous_[s].sa_flags & SA_SIGINFO) == 0 && previous_[s].sa_handler == SIG_DFL) {
-                taken_[s] = true;
-            } else {
-                sigaction(s, &previous_[s], nullptr);
-            }
-        });
-        sigprocmask(SIG_SETMASK, &before, nullptr);
-    }
-
-    void remove() const {
-        for (int s = 1; s < NSIG; ++s) {
-            if (taken_[s]) {
-                sigaction(s, &previous_[s], nullptr);
-            }
-        }
-    }
-
-private:
-    struct sigaction previous_[NSIG] = {};
-    bool taken_[NSIG] = {};
-};
 
 // Both kinds of lock, since another program may hold either: a flock(2)
 // lock (another run, flock(1)) and a record lock over the whole file
@@ -210,11 +157,15 @@ public:
     }
 
     void guard(const std::atomic<std::uint64_t>* whole_lines) override {
-        if (whole_lines != nullptr && !guard_ && fd_ >= 0) {
-            guard_.emplace().install(fd_, whole_lines);
-        } else if (whole_lines == nullptr && guard_) {
-            guard_->remove();
-            guard_.reset();
+        if (guarded_) {
+            posix::on_ending_signal(posix::EndingSlot::number_file, nullptr);
+            guarded_ = false;
+        }
+        if (whole_lines != nullptr && fd_ >= 0) {
+            guarded_fd = fd_;
+            guarded_whole = whole_lines;
+            posix::on_ending_signal(posix::EndingSlot::number_file, cut_back_number_file);
+            guarded_ = true;
         }
     }
 
@@ -253,7 +204,7 @@ private:
     int fd_ = -1;
     std::string name_;
     std::optional<Identity> identity_;
-    std::optional<Guard> guard_;
+    bool guarded_ = false;
 };
 
 }  // namespace

@@ -34,6 +34,9 @@ std::string message_lines(const std::string& text);
 class TempDir {
 public:
     TempDir();
+    // Under `parent` instead of the system's temporary directory (a file
+    // system of a given kind).
+    explicit TempDir(const std::filesystem::path& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

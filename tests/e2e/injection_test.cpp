@@ -9,6 +9,8 @@
 // off again. The trace shows that the fault was injected. (strace cannot
 // make a real short write, since its retval= skips the call; the file-size
 // limit in faults_test.cpp makes the kernel take part of a line instead.)
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <sstream>
 
 #include "harness.hpp"
+#include "terminal.hpp"
 
 namespace velmor::e2e {
 namespace {
@@ -330,6 +333,124 @@ TEST(Injection, EndingSignalBetweenThePiecesEndsTheFirstProcessOfANamespace) {
         const std::string file = dir.read("velmor.txt");
         EXPECT_EQ(file.size(), 3U) << name;
         EXPECT_TRUE(file == "1\r\n") << name;
+    }
+}
+
+TEST(Injection, SecondEndingSignalDuringTheCutWaitsForTheFirst) {
+    if (const char* reason = skip_reason()) {
+        GTEST_SKIP() << reason;
+    }
+    // SIGTERM between the pieces of a long entry, and SIGINT while its
+    // handler cuts the part line off (the file's second ftruncate, held):
+    // the handlers never nest, so the run ends by the first signal, and the
+    // second never runs a handler of its own.
+    const std::string entry(5000, '8');
+    TempDir dir;
+    Options options{.input = "1\n" + entry + "\n2\n"};
+    options.wrapper = {"strace",
+                       "-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       "-P",
+                       (dir / "velmor.txt").string(),
+                       "-e",
+                       "trace=write,ftruncate",
+                       "-e",
+                       "inject=write:delay_exit=2000000:when=2",
+                       "-e",
+                       "inject=ftruncate:delay_exit=2000000:when=2"};
+    Process process(dir, options);
+    process.send(options.input);
+    process.close_input();
+    ASSERT_TRUE(eventually([&] { return dir.read("velmor.txt").size() == 3 + 4096; }));
+    const pid_t velmor = child_of(process.pid());
+    ASSERT_GT(velmor, 0);
+    kill(velmor, SIGTERM);
+    ASSERT_TRUE(eventually([&] { return dir.read("velmor.txt").size() == 3; })) << "the part line was never cut";
+    kill(velmor, SIGINT);
+    const Result r = process.wait();
+    EXPECT_EQ(r.signal, SIGTERM) << describe(r);
+    EXPECT_EQ(dir.read("velmor.txt"), "1\r\n");
+}
+
+// The full path of a program on PATH ("" when there is none).
+std::string on_path(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = dir + "/" + name;
+        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return "";
+}
+
+bool traced(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("TracerPid:")) {
+            return std::stol(line.substr(10)) != 0;
+        }
+    }
+    return false;
+}
+
+TEST(Injection, SignalWhileTheTerminalIsPutBackIsNotLost) {
+    if (const char* reason = skip_reason()) {
+        GTEST_SKIP() << reason;
+    }
+    // The program waits for the key as a foreground job; strace, attached
+    // then, holds it after each of its calls on the terminal from there on,
+    // so that once the key is typed it is held just after the call that
+    // puts the mode back. An ending signal that comes then still ends the
+    // run by itself; a stop signal, which the wait holds back outside its
+    // waits for input, still stops the job once the wait is over, and the
+    // run goes on when it is continued. The mode is the one from before.
+    const std::string strace = on_path("strace");
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGTSTP}) {
+        const char* const name = strsignal(signal_number);
+        Terminal terminal;
+        const struct termios before = terminal.mode();
+        TempDir dir;
+        Process process(dir, {.terminal = terminal.slave(), .job_control = true});
+        process.send("150\n");
+        process.close_input();
+        ASSERT_TRUE(eventually([&] { return !terminal.canonical(); })) << name << ": the wait never began";
+        const pid_t velmor = process.job();
+        ASSERT_GT(velmor, 0) << name;
+        TempDir tracer_dir;
+        Options tracer{.program = strace};
+        tracer.args = {"-qq",
+                       "-o",
+                       "/dev/null",
+                       "-P",
+                       "/dev/tty",
+                       "-e",
+                       "trace=ioctl",
+                       "-e",
+                       "inject=ioctl:delay_exit=1500000",
+                       "-p",
+                       std::to_string(velmor)};
+        Process tracing(tracer_dir, tracer);
+        ASSERT_TRUE(eventually([&] { return traced(velmor); })) << name << ": strace never attached";
+        terminal.type("x");
+        ASSERT_TRUE(eventually([&] { return terminal.canonical(); })) << name << ": the mode never came back";
+        kill(velmor, signal_number);
+        if (signal_number == SIGTSTP) {
+            ASSERT_TRUE(process.job_stopped()) << name << ": the stop was lost";
+            EXPECT_TRUE(same_mode(terminal.mode(), before)) << name << ": mode while stopped";
+            process.continue_job(Process::Where::foreground);
+        }
+        const Result r = process.wait();
+        tracing.wait();
+        if (signal_number == SIGTSTP) {
+            EXPECT_TRUE(r.exited && r.status == 0) << name << ": " << describe(r);
+        } else {
+            EXPECT_TRUE(r.exited && r.status == 128 + signal_number) << name << ": " << describe(r);
+        }
+        EXPECT_TRUE(same_mode(terminal.mode(), before)) << name;
     }
 }
 

@@ -16,25 +16,25 @@
 # The look for a change by another program: an fstat of the file and a stat
 # of its name, after the capture's last write and before the rewind, and
 # again after the last read of the report and before the close.
-# The guard of the capture is there only around an entry that leaves in
-# more than one write (a short entry's line is in the file whole or not at
-# all): right before the first piece of such an entry, each ending signal
-# gets the handler by the one sigaction call that also returns its old
-# action (none is only asked), and where that was not the default it is put
-# back at once (SIGXFSZ, which the program ignores); right after the write
-# of its line end each signal taken gets its default action back, once.
-# SIGINT and SIGTERM are among those taken. Runs of short entries make no
-# sigaction call after the open at all, and a whole run of one entry makes
-# at most 60 system calls.
+# The ending signals get their handler once, at the start, before the
+# number file is opened, and keep it to the end: after SIGXFSZ is ignored,
+# each ending signal but SIGXFSZ gets the handler by the one sigaction call
+# that also returns its old action (none is only asked), and where that
+# was not the default it is put back at once (at most two calls a signal);
+# SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1 and SIGPIPE are among those
+# taken. No sigaction call comes after the open, whatever the entries'
+# lengths (a run with an entry of 5000 bytes too). A whole run of one entry
+# makes at most 112 system calls: 108 on Linux with glibc, 54 of them the
+# handlers' set-up (a sigprocmask, 52 sigaction calls, the mask restored).
 #
 # usage: syscall_contract.sh VELMOR [STRACE [MOST_CALLS]]   (exit 77: skipped)
-# MOST_CALLS: the bound on the one-entry run, 60 when not given; empty for
+# MOST_CALLS: the bound on the one-entry run, 112 when not given; empty for
 # no bound (a sanitizer build, whose runtime makes calls of its own).
 set -euo pipefail
 
 velmor="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 strace="${2:-}"
-most_calls="${3-60}"
+most_calls="${3-112}"
 if [ -z "$strace" ] || ! [ -x "$strace" ]; then
   echo "skipped: strace is not installed (Debian: apt-get install strace)"
   exit 77
@@ -65,11 +65,9 @@ printf '7' >last-entry-at-end
 
 failed=0
 
-# check NAME INPUT FILE_WRITES REPORT_LINES WARNINGS EXACT_PIECES GUARD
-# GUARD: "-" for none, or "A B": installed after the file's Ath write and
-# put back after its Bth.
+# check NAME INPUT FILE_WRITES REPORT_LINES WARNINGS EXACT_PIECES
 check() {
-  local name="$1" input="$2" entries="$3" lines="$4" warnings="$5" exact="$6" guard="$7"
+  local name="$1" input="$2" entries="$3" lines="$4" warnings="$5" exact="$6"
   rm -f velmor.txt trace out err
   local status=0
   ( ulimit -f 65536
@@ -81,10 +79,8 @@ check() {
 
   # Counts per descriptor; the number file's is the one openat returned.
   local counts
-  counts="$(awk -v size="$size" -v guard_at="$guard" '
-    BEGIN { want_install = -1; want_end = -1
-            if (split(guard_at, g, " ") == 2) { want_install = g[1] + 0; want_end = g[2] + 0 } }
-    /^openat\(.*"velmor.txt"/ { split($0, r, "= "); file = r[2] + 0; next }
+  counts="$(awk -v size="$size" '
+    /^openat\(.*"velmor.txt"/ { split($0, r, "= "); file = r[2] + 0; opened = 1; next }
     /^\+\+\+|^---/ { next }
     {
       name = $0; sub(/\(.*/, "", name)
@@ -109,16 +105,16 @@ check() {
         locks++
         if (a[2] !~ /^LOCK_EX\|LOCK_NB\)/ || result != 0 || file_stats + truncates > 0) bad_locks++
       }
-      if (name == "rt_sigaction" && file != "") {
+      # The handlers: counted from the first signal call of the program,
+      # SIGXFSZ ignored (the runtime of a sanitizer installs its own before).
+      if (name == "rt_sigaction") {
         sig = a[1]
-        if (emptied && file_writes == want_install) {
-          if (a[2] == "NULL") only_asked++
-          else if (++setup_calls[sig] == 1 && a[2] ~ /^\{sa_handler=SIG_(DFL|IGN)/) bad_installs++
-          else if (setup_calls[sig] > 2) bad_installs++
-        } else if (file_writes == want_end) {
-          end_calls[sig]++
-          if (a[2] !~ /^\{sa_handler=SIG_DFL/) bad_ends++
-        } else stray_sigactions++
+        if (opened) stray_sigactions++
+        else if (!xfsz_ignored) { if (sig == "SIGXFSZ" && a[2] ~ /^\{sa_handler=SIG_IGN/) xfsz_ignored = 1 }
+        else if (a[2] == "NULL") only_asked++
+        else if (sig == "SIGXFSZ") bad_installs++
+        else if (++setup_calls[sig] == 1 && a[2] !~ /^\{sa_handler=0x/) bad_installs++
+        else if (setup_calls[sig] > 2) bad_installs++
       }
       if (name == "lseek" && fd == file && a[2] == "0") rewound = 1
       if (name == "write" && fd == file) file_writes++
@@ -156,13 +152,10 @@ check() {
     }
     END {
       if (one_byte && one_byte_left == 1) pieces++
-      for (sig in setup_calls) {
-        if (setup_calls[sig] == 1) { taken++; if (end_calls[sig] != 1) bad_ends++ }
-        else if (sig in end_calls) bad_ends++
-      }
-      for (sig in end_calls) if (!(sig in setup_calls)) bad_ends++
-      guard_problems = only_asked + bad_installs + bad_ends + stray_sigactions
-      if (want_install >= 0 && (setup_calls["SIGINT"] != 1 || setup_calls["SIGTERM"] != 1)) guard_problems++
+      for (sig in setup_calls) taken++
+      guard_problems = only_asked + bad_installs + stray_sigactions + !xfsz_ignored
+      split("SIGHUP SIGINT SIGQUIT SIGTERM SIGUSR1 SIGPIPE", wanted, " ")
+      for (w in wanted) if (!(wanted[w] in setup_calls)) guard_problems++
       if (capture_checks != 1 || report_checks != 1) bad_checks++
       printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
         odd_stdin_reads, pieces, lookaheads, odd_file_reads, bad_lookahead, seeks, file_stats, stream_stats[0],
@@ -200,7 +193,7 @@ check() {
   [ "$stats_before_empty" = 4 ] || problems+=("the same-file check does not come before the emptying")
   [ "$truncates" = 1 ] || problems+=("$truncates ftruncate calls on velmor.txt, expected 1 (the emptying)")
   [ "$early_writes" = 0 ] || problems+=("$early_writes writes of velmor.txt before it was emptied")
-  [ "$guard_problems" = 0 ] || problems+=("the guard's sigaction calls are not one per signal before the first piece of the long entry (two where the old action is put back), one to put each back after its line end, SIGINT and SIGTERM taken; or there are sigaction calls without a long entry")
+  [ "$guard_problems" = 0 ] || problems+=("the handlers are not installed once at the start, after SIGXFSZ is ignored and before the open, one call a signal (two where the old action is put back), SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1 and SIGPIPE taken; or there are sigaction calls after the open")
   if [ "$exact" = yes ]; then
     # Every piece with data, and no read that meets the end.
     local expected_pieces=$(( (size + 4095) / 4096 ))
@@ -210,7 +203,7 @@ check() {
 
   if [ "${#problems[@]}" -eq 0 ]; then
     echo "ok      $name: $file_writes file writes, $out_writes output writes, $err_writes warnings," \
-         "$pieces pieces read, $lookaheads look-aheads, $seeks lseeks, $taken signals guarded"
+         "$pieces pieces read, $lookaheads look-aheads, $seeks lseeks, $taken signals handled"
   else
     failed=1
     echo "FAILED  $name:"
@@ -218,13 +211,13 @@ check() {
   fi
 }
 
-#     name                        input              writes lines warnings exact guard
-check "3000 eight-byte lines"     uniform            3000   3000  0        yes   -
-check "2000 mixed entries, CR LF" mixed              2000   2000  0        no    -
-check "500 non-numeric entries"   words              500    0     500      yes   -
-check "entry ended by the input"  last-entry-at-end  1      1     0        yes   -
-check "empty input"               empty              0      0     0        yes   -
-check "a 5000-byte entry"         long-entry         4      2     1        yes   "1 3"
+#     name                        input              writes lines warnings exact
+check "3000 eight-byte lines"     uniform            3000   3000  0        yes
+check "2000 mixed entries, CR LF" mixed              2000   2000  0        no
+check "500 non-numeric entries"   words              500    0     500      yes
+check "entry ended by the input"  last-entry-at-end  1      1     0        yes
+check "empty input"               empty              0      0     0        yes
+check "a 5000-byte entry"         long-entry         4      2     1        yes
 
 # The whole run of one entry, every call counted (the loader's included).
 rm -f velmor.txt

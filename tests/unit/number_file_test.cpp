@@ -67,8 +67,9 @@ TEST(NumberFileWrite, StoresEachEntryOnItsOwnCrLfLine) {
 TEST(NumberFileWrite, GuardedLinesShowTheEndOfTheLastWholeLine) {
     // What an interrupt during the capture cuts the file back to: the start
     // of a line while its pieces are on their way, its end once it is whole.
-    // The file's guard is there only while a line leaves in pieces: a line
-    // that leaves in one write is whole or absent whatever comes.
+    // The file's guard is there for the whole capture, from guard_lines()
+    // to end_guard(), whatever the lines' lengths: any write may be the one
+    // an interrupt cuts short.
     // What the guard shows at each write: the end of the last whole line,
     // or -1 for no guard.
     Fixture f(4);
@@ -80,22 +81,26 @@ TEST(NumberFileWrite, GuardedLinesShowTheEndOfTheLastWholeLine) {
     };
     open_emptied(f.file);
     f.file.guard_lines();
+    f.file.guard_lines();
+    EXPECT_EQ(f.state->guard_calls, 1) << "guarded once, before the first line";
     f.store("12");
-    EXPECT_EQ(f.state->guard_calls, 0) << "a line of one write needs no guard";
     f.store("123456789");
     EXPECT_EQ(f.state->bytes, "12\r\n123456789\r\n");
-    EXPECT_EQ(shown, (std::vector<std::int64_t>{-1, 4, 4, 4})) << "the start of the line while its pieces go";
-    EXPECT_EQ(f.state->guarded, nullptr) << "the line is whole: the guard is gone";
-    EXPECT_EQ(f.state->guard_calls, 2);
+    EXPECT_EQ(shown, (std::vector<std::int64_t>{0, 4, 4, 4})) << "the start of the line while its pieces go";
+    EXPECT_NE(f.state->guarded, nullptr) << "the guard stays between the lines";
     f.store("1");
+    EXPECT_EQ(f.state->guard_calls, 1) << "no call per line";
     f.file.end_guard();
+    EXPECT_EQ(f.state->guarded, nullptr);
+    EXPECT_EQ(f.state->guard_calls, 2);
+    shown.clear();
     f.store("12345");
-    EXPECT_EQ(f.state->guard_calls, 2) << "no guard after the end of the guarded lines";
+    EXPECT_EQ(shown, (std::vector<std::int64_t>{-1, -1})) << "no guard after the end of the guarded lines";
     f.file.guard_lines();
     shown.clear();
     f.store("12345");
     EXPECT_EQ(shown, (std::vector<std::int64_t>{25, 25}));
-    EXPECT_EQ(f.state->guard_calls, 4);
+    EXPECT_EQ(f.state->guard_calls, 3);
 
     // A write-out that fails in the middle of a line leaves the guard in
     // place until the close.
