@@ -74,11 +74,61 @@ void NumberFile::remember(std::string_view step, OsError why, std::optional<OsEr
     error_.keep(StreamFailure{step, why, cut_back});
 }
 
+// The look after the capture keeps the file's times; the look after the
+// read-back compares the bytes read with the bytes stored, and reads the
+// stored bytes once more only when the times moved since (someone wrote
+// after the read-back, over bytes it had already read: tee velmor.txt on
+// the report), so that an unchanged file costs no second read.
 FileChange NumberFile::check_unchanged() {
     if (mode_ == Mode::closed || !sized_ || os_failed_) {
         return FileChange::none;
     }
-    return file_->changed_since_stored(written_);
+    FileTimes times = stored_times_;
+    const FileChange change = file_->changed_since_stored(written_, times);
+    if (change != FileChange::none && change != FileChange::appended) {
+        return change;
+    }
+    if (!read_back_) {
+        stored_times_ = times;
+        return change;
+    }
+    FileChange found = read_rest();
+    if (found == FileChange::none && times != stored_times_) {
+        found = read_again();
+    }
+    return found != FileChange::none ? found : change;
+}
+
+// The stored bytes the read-back has not reached (it stopped at a 0x1A, or
+// the report ended early), into its checksum, which is then compared.
+FileChange NumberFile::read_rest() {
+    obtain_buffers();
+    in_pos_ = in_end_ = 0;
+    while (read_ < written_ && !os_failed_) {
+        const std::size_t ask = bytes_to_read(buffer_size_);
+        const IoResult result = file_->read(in_.get(), ask);
+        if (result.failed) {
+            remember("read back", result.error);
+            return FileChange::none;
+        }
+        const std::size_t n = std::min(result.count, ask);
+        if (n == 0) {
+            return FileChange::truncated;
+        }
+        read_sum_.add(in_.get(), n);
+        read_ += n;
+    }
+    return read_sum_.value() == stored_sum_.value() ? FileChange::none : FileChange::overwritten;
+}
+
+FileChange NumberFile::read_again() {
+    if (auto error = file_->seek_to_start()) {
+        remember("read back", *error);
+        return FileChange::none;
+    }
+    read_ = 0;
+    read_sum_ = Checksum{};
+    return read_rest();
 }
 
 void NumberFile::open_unemptied(const char* name) {
@@ -100,6 +150,9 @@ void NumberFile::open_unemptied(const char* name) {
     sized_ = false;
     read_ = 0;
     ended_early_ = false;
+    stopped_ = false;
+    cr_held_ = false;
+    read_back_ = false;
 }
 
 void NumberFile::empty() {
@@ -113,7 +166,17 @@ void NumberFile::empty() {
         fail_ = true;
         return;
     }
+    // A file system may answer success and keep the bytes (FAT through
+    // FUSE): the entries would follow the old content, and the first look
+    // would blame another program.
+    if (const auto size = file_->size(); size && *size != 0) {
+        not_emptied_ = true;
+        close_handle_quietly();
+        fail_ = true;
+        return;
+    }
     written_ = 0;
+    stored_sum_ = Checksum{};
     whole_lines_.store(0, std::memory_order_release);
     sized_ = true;
 }
@@ -125,7 +188,8 @@ void NumberFile::obtain_buffers() {
     if (!out_) {
         // Room for the line end after the most text that waits for it.
         out_.reset(new unsigned char[buffer_size_ + 1]);
-        in_.reset(new unsigned char[buffer_size_]);
+        // Room for a CR held back from the piece before, in front.
+        in_.reset(new unsigned char[buffer_size_ + 1]);
     }
 }
 
@@ -172,6 +236,7 @@ bool NumberFile::write_out() {
             return false;
         }
         const std::size_t taken = std::min(result.count, out_len_ - offered);
+        stored_sum_.add(out_.get() + offered, taken);
         offered += taken;
         written_ += taken;
     }
@@ -255,7 +320,23 @@ void NumberFile::rewind() {
     in_pos_ = in_end_ = 0;
     read_ = 0;
     ended_early_ = false;
+    stopped_ = false;
+    cr_held_ = false;
+    read_back_ = true;
+    read_sum_ = Checksum{};
     mode_ = Mode::idle;
+}
+
+void NumberFile::sync() {
+    if (mode_ == Mode::closed) {
+        return;
+    }
+    // A failed sync is a failed write of what was stored, to be said; but
+    // the bytes are in the file as far as any reader can tell, so the
+    // stream stays usable and the looks for a change go on.
+    if (auto error = file_->sync()) {
+        error_.keep(StreamFailure{"write", *error, std::nullopt});
+    }
 }
 
 // The file may grow while it is read back: another program appends to it
@@ -282,55 +363,59 @@ bool NumberFile::refill() {
     // A piece that is nothing but a CR whose LF follows translates to
     // nothing, though data follows: read on, so that where the pieces end
     // never changes what is delivered. Only a 0x1A ends the data early.
-    bool stopped = false;
-    while (in_end_ == 0 && !stopped) {
+    while (in_end_ == 0 && !stopped_) {
         const std::size_t ask = bytes_to_read(buffer_size_);
         if (ask == 0) {
-            return false;
+            break;
         }
-        const IoResult result = file_->read(in_.get(), ask);
+        // A CR held back goes in front of the new piece, where the
+        // translation decides it with the byte after it.
+        const std::size_t held = cr_held_ ? 1 : 0;
+        const IoResult result = file_->read(in_.get() + held, ask);
         if (result.failed) {
             remember("read back", result.error);
-            return false;
+            break;
         }
         const std::size_t n = std::min(result.count, ask);
         if (n == 0) {
             ended_early_ = sized_;
-            return false;
+            break;
         }
         read_ += n;
-        in_end_ = translate_piece(n, stopped);
+        read_sum_.add(in_.get() + held, n);
+        if (held != 0) {
+            in_[0] = carriage_return;
+            cr_held_ = false;
+        }
+        in_end_ = translate_piece(held + n);
+    }
+    if (in_end_ == 0 && cr_held_) {
+        // The data ended after it: a CR of its own.
+        in_[in_end_++] = carriage_return;
+        cr_held_ = false;
     }
     return in_end_ != 0;
 }
 
-std::size_t NumberFile::translate_piece(std::size_t n, bool& stopped) {
-    // 0x1A ends the data: keep the file position on it, so that every later
-    // refill starts with it again and yields nothing.
+std::size_t NumberFile::translate_piece(std::size_t n) {
+    // 0x1A ends the data, until the next rewind. The bytes after it were
+    // read all the same (they count for the checksum), never given back:
+    // no seek, which on some platforms cannot go back from every position.
     if (const void* stop = std::memchr(in_.get(), end_of_data_byte, n)) {
-        const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - in_.get());
-        file_->give_back(n - at);
-        read_ -= n - at;
-        n = at;
-        stopped = true;
+        n = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - in_.get());
+        stopped_ = true;
     }
 
     const ReadBackBlock block = translate_read_back_block(in_.get(), n);
     std::size_t kept = block.kept;
     if (block.ends_in_cr) {
-        // A CR that ends the piece: look one byte ahead and give it back,
-        // so that a CR LF pair split across pieces is still one line feed.
-        unsigned char next = 0;
-        bool line_end = false;
-        if (bytes_to_read(1) == 1) {
-            const IoResult ahead = file_->read(&next, 1);
-            if (!ahead.failed && ahead.count == 1) {
-                file_->give_back(1);
-                line_end = next == line_feed;
-            }
-        }
-        if (!line_end) {
+        // A CR that ends the piece waits for the next one, so that a CR LF
+        // pair split across pieces is still one line feed; at a 0x1A there
+        // is no next one.
+        if (stopped_) {
             in_[kept++] = carriage_return;
+        } else {
+            cr_held_ = true;
         }
     }
     return kept;

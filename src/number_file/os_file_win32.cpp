@@ -202,6 +202,21 @@ public:
 
     std::optional<OsError> empty() override { return cut_back(0); }
 
+    std::optional<std::uint64_t> size() override {
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(handle_, &size)) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(size.QuadPart);
+    }
+
+    std::optional<OsError> sync() override {
+        if (!FlushFileBuffers(handle_)) {
+            return last_error();
+        }
+        return std::nullopt;
+    }
+
     std::optional<OsError> cut_back(std::uint64_t size) override { return end_file_at(handle_, size); }
 
     void guard(const std::atomic<std::uint64_t>* whole_lines) override {
@@ -239,11 +254,6 @@ public:
             return last_error();
         }
         return std::nullopt;
-    }
-
-    void give_back(std::size_t count) override {
-        // Never more than one piece of the stream's input buffer.
-        SetFilePointer(handle_, -static_cast<LONG>(count), nullptr, FILE_CURRENT);
     }
 
     std::optional<OsError> close() override {

@@ -633,24 +633,33 @@ TEST(NumberFileRead, SameCharactersForDenseLineEnds) {
 }
 
 TEST(NumberFileRead, CrAs4096thByteBeforeLfIsOneLineFeed) {
+    // The CR of 123 is a piece's last byte and its LF the next piece's
+    // first. The CR waits in the stream's own buffer: no byte is read twice
+    // and the position never moves back (a seek back, which past 4 GiB could
+    // fail on Windows, once let the LF go and 123 and 456 merge into 123456).
     Fixture f;
-    f.state->bytes = std::string(4095, '1') + "\r\n2\r\n";
-    f.file.open_unemptied("velmor.txt");
-    const std::string chars = f.read_all();
-    EXPECT_EQ(chars, std::string(4095, '1') + "\n2\n");
-    // The look-ahead byte was given back and read again with the next piece.
-    EXPECT_EQ(f.state->read_requests.front(), 4096U);
-    EXPECT_EQ(f.state->read_requests.at(1), 1U);
+    open_emptied(f.file);
+    f.store(std::string(4090, '7'));
+    f.store("123");
+    f.store("456");
+    f.file.rewind();
+    EXPECT_EQ(f.read_all(), std::string(4090, '7') + "\n123\n456\n");
+    EXPECT_EQ(f.state->read_requests, (std::vector<std::size_t>{4096, 6}));
+    EXPECT_EQ(f.state->pos, f.state->bytes.size());
 }
 
-TEST(NumberFileRead, SubstituteLeavesThePositionOnItself) {
+TEST(NumberFileRead, SubstituteEndsTheDataUntilTheRewind) {
     Fixture f;
     f.state->bytes =
         "12\r\n\x1A"
         "34\r\n";
     f.file.open_unemptied("velmor.txt");
     EXPECT_EQ(f.read_all(), "12\n");
-    EXPECT_EQ(f.state->pos, 4U);
+    const std::size_t reads = f.state->read_requests.size();
+    EXPECT_EQ(f.read_all(), "");
+    EXPECT_EQ(f.state->read_requests.size(), reads) << "nothing more is read after a 0x1A";
+    f.file.rewind();
+    EXPECT_EQ(f.read_all(), "12\n");
 }
 
 TEST(NumberFileRead, RewindReadsFromTheFirstByte) {
