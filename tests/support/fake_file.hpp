@@ -63,6 +63,9 @@ struct FakeFileState {
     // Called at each read call with its 1-based number, before the call
     // delivers anything, as another program acting meanwhile.
     std::function<void(FakeFileState&, int)> on_read;
+    // Called at each look for a change with its 1-based number, before the
+    // look, as another program acting just before it.
+    std::function<void(FakeFileState&, int)> on_look;
     // The file's times, as the look reports them: a test moves them with a
     // change it makes.
     FileTimes times;
@@ -104,6 +107,9 @@ public:
 
     FileChange changed_since_stored(std::uint64_t size, FileTimes& times) override {
         ++state_->change_checks;
+        if (state_->on_look) {
+            state_->on_look(*state_, state_->change_checks);
+        }
         times = state_->times;
         if (state_->removed) {
             return FileChange::removed;
