@@ -145,7 +145,7 @@ void NumberFile::open_unemptied(const char* name) {
         return;
     }
     mode_ = Mode::idle;
-    out_len_ = 0;
+    out_len_ = line_start_ = 0;
     in_pos_ = in_end_ = 0;
     sized_ = false;
     read_ = 0;
@@ -221,14 +221,22 @@ void NumberFile::fail_write_out(OsError why) {
         written_ = whole;
     }
     remember("write", why, cut_back);
-    out_len_ = 0;
+    out_len_ = line_start_ = 0;
     mode_ = Mode::error;
+}
+
+// The lines written stay in the buffer until it has no room for the next
+// one, and go into the checksum together: a call per line was two thirds
+// of the checksum's cost on short entries (callgrind).
+void NumberFile::sum_written() {
+    stored_sum_.add(out_.get(), line_start_);
+    out_len_ = line_start_ = 0;
 }
 
 bool NumberFile::write_out() {
     // Offer the pending bytes until every one is taken; a call that takes
     // nothing is a failure even when the system names no reason.
-    std::size_t offered = 0;
+    std::size_t offered = line_start_;
     while (offered < out_len_) {
         const IoResult result = file_->write(out_.get() + offered, out_len_ - offered);
         if (result.failed || result.count == 0) {
@@ -236,11 +244,13 @@ bool NumberFile::write_out() {
             return false;
         }
         const std::size_t taken = std::min(result.count, out_len_ - offered);
-        stored_sum_.add(out_.get() + offered, taken);
         offered += taken;
         written_ += taken;
     }
-    out_len_ = 0;
+    line_start_ = out_len_;
+    if (out_len_ >= buffer_size_) {
+        sum_written();
+    }
     return true;
 }
 
@@ -291,13 +301,20 @@ void NumberFile::place_line_end() {
 // goes in one copy, as it would fill no buffer on the way (figures in
 // bench/README.md).
 void NumberFile::store_line(std::string_view text) {
-    if (mode_ == Mode::writing && !any_flag() && text.size() < buffer_size_ - out_len_) {
-        if (!text.empty()) {
-            std::memcpy(out_.get() + out_len_, text.data(), text.size());
+    if (mode_ == Mode::writing && !any_flag()) {
+        if (text.size() >= buffer_size_ - out_len_) {
+            // A line that fills the buffer on its way starts at its front,
+            // so that its pieces are whole buffers.
+            sum_written();
         }
-        out_len_ += text.size();
-        place_line_end();
-        return;
+        if (text.size() < buffer_size_ - out_len_) {
+            if (!text.empty()) {
+                std::memcpy(out_.get() + out_len_, text.data(), text.size());
+            }
+            out_len_ += text.size();
+            place_line_end();
+            return;
+        }
     }
     store_text(text);
     end_line();
@@ -317,6 +334,9 @@ void NumberFile::rewind() {
         remember("rewind", *error);
         return;
     }
+    if (mode_ == Mode::writing) {
+        sum_written();
+    }
     in_pos_ = in_end_ = 0;
     read_ = 0;
     ended_early_ = false;
@@ -330,6 +350,9 @@ void NumberFile::rewind() {
 void NumberFile::sync() {
     if (mode_ == Mode::closed) {
         return;
+    }
+    if (mode_ == Mode::writing) {
+        sum_written();
     }
     // A failed sync is a failed write of what was stored, to be said; but
     // the bytes are in the file as far as any reader can tell, so the

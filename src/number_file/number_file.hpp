@@ -212,6 +212,9 @@ private:
     void disarm_guard();
     bool write_out();
     void fail_write_out(OsError why);
+    // The lines written since the buffer was last emptied into the
+    // checksum; the buffer empty again.
+    void sum_written();
     // Fills the input buffer anew; false at the end of data.
     bool refill();
     std::size_t bytes_to_read(std::size_t wanted) const;
@@ -232,6 +235,9 @@ private:
     std::unique_ptr<unsigned char[]> out_;
     std::unique_ptr<unsigned char[]> in_;
     std::size_t out_len_ = 0;  // bytes in out_, as they go to the file
+    // Where the bytes not yet written start in out_: the lines before are in
+    // the file, kept only for the checksum.
+    std::size_t line_start_ = 0;
     std::size_t in_pos_ = 0;
     std::size_t in_end_ = 0;
     // Bytes handed to the file since it was emptied, and how many of them
