@@ -149,6 +149,10 @@ TEST(Run, ChangeByAnotherProgramIsToldOfOnce) {
         {"appended to in the capture", [](FakeFileState& s) { s.appended_on_write = "x\r\n"; }, "appended to", "", 1},
         {"truncated in the report", [](FakeFileState& s) { s.cut_on_read = 10; }, "truncated", "150  30\r\n7  1.4\r\n",
          2},
+        // A cut that leaves every digit of the last line (only its LF
+        // goes) still shows that number, and is said.
+        {"truncated by its last LF in the report", [](FakeFileState& s) { s.cut_on_read = 14; }, "truncated",
+         "150  30\r\n7  1.4\r\n12345  2469\r\n", 2},
         {"appended to in the report", [](FakeFileState& s) { s.appended_on_read = "150  30\r\n"; }, nullptr,
          "150  30\r\n7  1.4\r\n12345  2469\r\n", 2},
         {"overwritten in the report",
