@@ -93,9 +93,10 @@
 // compares the two, and when the file's times moved since the look before
 // the rewind (the one after the capture), it reads the stored bytes once
 // more and compares again. A change undone before the look, or one within
-// one tick of the clock that keeps the file's times, is not seen. A read-back that meets the end of the file before the
-// size has found the file truncated: ended_early() says so, and the number reader reports no number whose digits end
-// there (they are the start of a line cut off).
+// one tick of the clock that keeps the file's times, is not seen. A
+// read-back that meets the end of the file before the size has found the
+// file truncated: ended_early() says so, and the number reader reports no
+// number whose digits end there (they are the start of a line cut off).
 #pragma once
 
 #include <atomic>

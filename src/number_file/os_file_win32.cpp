@@ -4,7 +4,10 @@
 // file for this run: other processes may read it while it is open (opening
 // it with FILE_SHARE_WRITE, as they must beside a writer), but not write,
 // delete or rename it, so a second run's open fails and that run is refused.
-// The handle is not inheritable and is never a standard handle.
+// The handle is not inheritable and is never a standard handle. The sync
+// is FlushFileBuffers. No call moves the position back: the stream keeps
+// what it read ahead in its own buffer (SetFilePointer without a high part
+// could not go back from past 4 GiB).
 //
 // While the capture is guarded, the file registers a step with the console
 // control handler (platform/win32_interrupt.hpp) and each write is a hold:
