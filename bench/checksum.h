@@ -1,42 +1,81 @@
 /* velmor's checksum of the number file's bytes (src/number_file/checksum.cpp),
- * in C for the floor: the same lanes, keys and stripes, so that the floor
- * does the same work on the bytes it stores and reads back. Eight 64-bit
- * lanes take one word each of every 64-byte stripe: the word itself into
- * its neighbour, the product of its halves, each mixed with a key that moves
- * with the stripe's place, into itself.
+ * in C for the floor: the same lanes, key and stripes, SSE2 where the
+ * compiler has it, so that the floor does the same work on the bytes it
+ * stores and reads back. Each 64-byte stripe is eight 64-bit words, one to
+ * a lane: the word added to one total, the product of its halves, mixed
+ * with the stripe's key, to another.
  */
 #ifndef VELMOR_BENCH_CHECKSUM_H
 #define VELMOR_BENCH_CHECKSUM_H
 
 #include <stdint.h>
 #include <string.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 enum { checksum_stripe = 64, checksum_lanes = 8 };
 
 struct checksum {
-    uint64_t lanes[checksum_lanes];
+    uint64_t words[checksum_lanes], products[checksum_lanes];
     uint64_t stripes;
     unsigned char pending[checksum_stripe];
     size_t pending_size;
 };
 
-static const uint64_t checksum_keys[checksum_lanes] = {
-    0x243F6A8885A308D3u, 0x13198A2E03707344u, 0xA4093822299F31D0u, 0x082EFA98EC4E6C89u,
-    0x452821E638D01377u, 0xBE5466CF34E90C6Cu, 0xC0AC29B7C97C50DDu, 0x3F84D5B5B5470917u};
+#define CHECKSUM_FIRST_KEY 0x243F6A8885A308D3u
+#define CHECKSUM_KEY_STEP 0x9E3779B97F4A7C15u
 
-static inline void checksum_stripe_in(uint64_t *lanes, const unsigned char *bytes, uint64_t place) {
-    const uint64_t shift = place * 0x9E3779B97F4A7C15u;
-    size_t i;
-    for (i = 0; i < checksum_lanes; ++i) {
-        uint64_t word, mixed;
-        memcpy(&word, bytes + 8 * i, sizeof word);
-        mixed = word ^ (checksum_keys[i] + shift);
-        lanes[i ^ 1] += word;
-        lanes[i] += (mixed & 0xFFFFFFFFu) * (mixed >> 32);
-    }
+#ifdef __SSE2__
+static inline void checksum_pair(__m128i *words, __m128i *products, __m128i word, __m128i key) {
+    const __m128i mixed = _mm_xor_si128(word, key);
+    *words = _mm_add_epi64(*words, word);
+    *products = _mm_add_epi64(*products, _mm_mul_epu32(mixed, _mm_srli_epi64(mixed, 32)));
 }
 
+static inline void checksum_stripes(struct checksum *sum, const unsigned char *bytes, size_t count, uint64_t place) {
+    __m128i w0 = _mm_loadu_si128((const __m128i *)sum->words), w1 = _mm_loadu_si128((const __m128i *)sum->words + 1),
+            w2 = _mm_loadu_si128((const __m128i *)sum->words + 2), w3 = _mm_loadu_si128((const __m128i *)sum->words + 3);
+    __m128i p0 = _mm_loadu_si128((const __m128i *)sum->products),
+            p1 = _mm_loadu_si128((const __m128i *)sum->products + 1),
+            p2 = _mm_loadu_si128((const __m128i *)sum->products + 2),
+            p3 = _mm_loadu_si128((const __m128i *)sum->products + 3);
+    __m128i key = _mm_set1_epi64x((long long)(CHECKSUM_FIRST_KEY + place * CHECKSUM_KEY_STEP));
+    const __m128i step = _mm_set1_epi64x((long long)CHECKSUM_KEY_STEP);
+    for (; count > 0; --count, bytes += checksum_stripe) {
+        checksum_pair(&w0, &p0, _mm_loadu_si128((const __m128i *)bytes), key);
+        checksum_pair(&w1, &p1, _mm_loadu_si128((const __m128i *)bytes + 1), key);
+        checksum_pair(&w2, &p2, _mm_loadu_si128((const __m128i *)bytes + 2), key);
+        checksum_pair(&w3, &p3, _mm_loadu_si128((const __m128i *)bytes + 3), key);
+        key = _mm_add_epi64(key, step);
+    }
+    _mm_storeu_si128((__m128i *)sum->words, w0);
+    _mm_storeu_si128((__m128i *)sum->words + 1, w1);
+    _mm_storeu_si128((__m128i *)sum->words + 2, w2);
+    _mm_storeu_si128((__m128i *)sum->words + 3, w3);
+    _mm_storeu_si128((__m128i *)sum->products, p0);
+    _mm_storeu_si128((__m128i *)sum->products + 1, p1);
+    _mm_storeu_si128((__m128i *)sum->products + 2, p2);
+    _mm_storeu_si128((__m128i *)sum->products + 3, p3);
+}
+#else
+static inline void checksum_stripes(struct checksum *sum, const unsigned char *bytes, size_t count, uint64_t place) {
+    uint64_t key = CHECKSUM_FIRST_KEY + place * CHECKSUM_KEY_STEP;
+    for (; count > 0; --count, bytes += checksum_stripe, key += CHECKSUM_KEY_STEP) {
+        size_t i;
+        for (i = 0; i < checksum_lanes; ++i) {
+            uint64_t word, mixed;
+            memcpy(&word, bytes + 8 * i, sizeof word);
+            mixed = word ^ key;
+            sum->words[i] += word;
+            sum->products[i] += (mixed & 0xFFFFFFFFu) * (mixed >> 32);
+        }
+    }
+}
+#endif
+
 static inline void checksum_add(struct checksum *sum, const unsigned char *data, size_t size) {
+    size_t whole;
     if (sum->pending_size > 0) {
         size_t n = checksum_stripe - sum->pending_size;
         if (n > size) n = size;
@@ -45,11 +84,15 @@ static inline void checksum_add(struct checksum *sum, const unsigned char *data,
         data += n;
         size -= n;
         if (sum->pending_size < checksum_stripe) return;
-        checksum_stripe_in(sum->lanes, sum->pending, sum->stripes++);
+        checksum_stripes(sum, sum->pending, 1, sum->stripes++);
         sum->pending_size = 0;
     }
-    for (; size >= checksum_stripe; data += checksum_stripe, size -= checksum_stripe) {
-        checksum_stripe_in(sum->lanes, data, sum->stripes++);
+    whole = size / checksum_stripe;
+    if (whole > 0) {
+        checksum_stripes(sum, data, whole, sum->stripes);
+        sum->stripes += whole;
+        data += whole * checksum_stripe;
+        size -= whole * checksum_stripe;
     }
     if (size > 0) {
         memcpy(sum->pending, data, size);
@@ -59,20 +102,18 @@ static inline void checksum_add(struct checksum *sum, const unsigned char *data,
 
 /* Whether two sums are of the same bytes, the last part-stripe taken in. */
 static inline int checksum_equal(const struct checksum *a, const struct checksum *b) {
-    uint64_t la[checksum_lanes], lb[checksum_lanes];
+    struct checksum x = *a, y = *b;
     unsigned char last[checksum_stripe];
-    if (a->stripes != b->stripes || a->pending_size != b->pending_size) return 0;
-    memcpy(la, a->lanes, sizeof la);
-    memcpy(lb, b->lanes, sizeof lb);
-    if (a->pending_size > 0) {
+    if (x.stripes != y.stripes || x.pending_size != y.pending_size) return 0;
+    if (x.pending_size > 0) {
         memset(last, 0, sizeof last);
-        memcpy(last, a->pending, a->pending_size);
-        checksum_stripe_in(la, last, a->stripes);
+        memcpy(last, x.pending, x.pending_size);
+        checksum_stripes(&x, last, 1, x.stripes);
         memset(last, 0, sizeof last);
-        memcpy(last, b->pending, b->pending_size);
-        checksum_stripe_in(lb, last, b->stripes);
+        memcpy(last, y.pending, y.pending_size);
+        checksum_stripes(&y, last, 1, y.stripes);
     }
-    return memcmp(la, lb, sizeof la) == 0;
+    return memcmp(x.words, y.words, sizeof x.words) == 0 && memcmp(x.products, y.products, sizeof x.products) == 0;
 }
 
 #endif
