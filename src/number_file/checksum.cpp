@@ -51,7 +51,8 @@ void take_stripes(Lanes& words, Lanes& products, const unsigned char* bytes, std
     __m128i p1 = load(products.data() + 2);
     __m128i p2 = load(products.data() + 4);
     __m128i p3 = load(products.data() + 6);
-    __m128i key = _mm_set1_epi64x(static_cast<long long>(first_key + place * key_step));
+    const std::uint64_t first = first_key + place * key_step;
+    __m128i key = _mm_set1_epi64x(static_cast<long long>(first));
     const __m128i step = _mm_set1_epi64x(static_cast<long long>(key_step));
     for (; count > 0; --count, bytes += Checksum::stripe_size) {
         take_pair(w0, p0, load(bytes), key);
