@@ -35,7 +35,8 @@ static inline void checksum_pair(__m128i *words, __m128i *products, __m128i word
 
 static inline void checksum_stripes(struct checksum *sum, const unsigned char *bytes, size_t count, uint64_t place) {
     __m128i w0 = _mm_loadu_si128((const __m128i *)sum->words), w1 = _mm_loadu_si128((const __m128i *)sum->words + 1),
-            w2 = _mm_loadu_si128((const __m128i *)sum->words + 2), w3 = _mm_loadu_si128((const __m128i *)sum->words + 3);
+            w2 = _mm_loadu_si128((const __m128i *)sum->words + 2),
+            w3 = _mm_loadu_si128((const __m128i *)sum->words + 3);
     __m128i p0 = _mm_loadu_si128((const __m128i *)sum->products),
             p1 = _mm_loadu_si128((const __m128i *)sum->products + 1),
             p2 = _mm_loadu_si128((const __m128i *)sum->products + 2),
