@@ -160,6 +160,10 @@ TEST(Pipes, WriteOverTheStoredBytesWhileTheReportRunsIsSaid) {
     // on the report. Each is said after the report lines, status 1. (A
     // read-back that comes between the emptying and the new bytes meets a
     // file cut short: said so.)
+    if (under_runner()) {
+        GTEST_SKIP() << "the Windows build's sharing mode keeps other Windows programs from writing the file, "
+                        "but not the Linux calls of this test";
+    }
     const auto numbers = [](int first, int count) {
         std::string text;
         for (int i = first; i < first + count; ++i) {
