@@ -888,7 +888,7 @@ int main(int argc, char** argv) {
             "  (calls: all of them, the open of velmor.txt too; signals: sigaction and sigprocmask, SIGXFSZ ignored "
             "and the guard"
             " around an entry that leaves in pieces; other: the open of /dev/tty, flock, fcntl, the fstat of"
-            " velmor.txt and of the standard streams, the stat of its name, ftruncate, close)\n\n");
+            " velmor.txt and of the standard streams, the stat of its name, ftruncate, fdatasync, close)\n\n");
     } else {
         std::printf("system calls: not compared (strace missing; apt-get install strace)\n\n");
     }
