@@ -164,6 +164,35 @@ TEST(Injection, FailedSyncIsAFailedWriteAndTheEntriesStay) {
     }
 }
 
+TEST(Injection, EmptyingThatKeepsTheBytesStoresNothing) {
+    // A file system that answers the emptying with success and keeps the
+    // bytes (FAT through some FUSE drivers): strace's retval= answers the
+    // ftruncate without making it. Nothing may follow the old content, and
+    // nobody else is blamed for it.
+    if (const char* reason = skip_reason()) {
+        GTEST_SKIP() << reason;
+    }
+    TempDir dir;
+    dir.write("velmor.txt", "old old old\r\n");
+    Options options{.input = "5\n"};
+    options.wrapper = {"strace",
+                       "-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       "-P",
+                       (dir / "velmor.txt").string(),
+                       "-e",
+                       "trace=ftruncate",
+                       "-e",
+                       "inject=ftruncate:retval=0:when=1"};
+    const Result r = e2e::run(dir, options);
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_EQ(r.err, "velmor: velmor.txt: could not be emptied; nothing was stored in it\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.read("velmor.txt"), "old old old\r\n");
+}
+
 TEST(Injection, InterruptedCallIsMadeAgain) {
     if (const char* reason = skip_reason()) {
         GTEST_SKIP() << reason;
