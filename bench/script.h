@@ -1,7 +1,7 @@
 /* The system-call script that `velmor_floor --record FILE` writes and
  * `velmor_replay FILE` plays back: one 32-bit word per call, in the order the
  * calls were made, with the operation in the top five bits and its size (the
- * bytes asked or written, or the bytes given back) in the low 27. A word
+ * bytes asked or written) in the low 27. A word
  * op_repeat repeats the word before it that many more times, so that ten
  * million equal writes take one word.
  */

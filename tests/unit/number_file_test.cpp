@@ -716,8 +716,8 @@ TEST(NumberFileRead, ReadBackEndsWithTheBytesThisStreamWrote) {
     // Another program appends to the file while it is read back (the report
     // itself, through tee -a velmor.txt; each read here adds a line): the
     // read-back stops where this stream's own bytes end, at every buffer
-    // size, and never takes a byte past them, the look-ahead after a CR
-    // included.
+    // size, and never takes a byte past them, not even to decide a CR that
+    // ends a piece.
     for (const std::size_t buffer : {1, 2, 3, 5, 4096}) {
         Fixture f(buffer);
         open_emptied(f.file);
