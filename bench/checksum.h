@@ -1,9 +1,9 @@
 /* velmor's checksum of the number file's bytes (src/number_file/checksum.cpp),
  * in C for the floor: the same lanes, key and stripes, SSE2 where the
- * compiler has it, so that the floor does the same work on the bytes it
- * stores and reads back. Each 64-byte stripe is eight 64-bit words, one to
- * a lane: the word added to one total, the product of its halves, mixed
- * with the stripe's key, to another.
+ * compiler has it and AVX2 where the processor has it, as velmor's, so that
+ * the floor does the same work on the bytes it stores and reads back. Each
+ * 64-byte stripe is eight 64-bit words, one to a lane: the word added to one
+ * total, the product of its halves, mixed with the stripe's key, to another.
  */
 #ifndef VELMOR_BENCH_CHECKSUM_H
 #define VELMOR_BENCH_CHECKSUM_H
@@ -12,6 +12,10 @@
 #include <string.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define CHECKSUM_AVX2 1
 #endif
 
 enum { checksum_stripe = 64, checksum_lanes = 8 };
@@ -33,7 +37,48 @@ static inline void checksum_pair(__m128i *words, __m128i *products, __m128i word
     *products = _mm_add_epi64(*products, _mm_mul_epu32(mixed, _mm_srli_epi64(mixed, 32)));
 }
 
+#ifdef CHECKSUM_AVX2
+__attribute__((target("avx2"))) static void checksum_stripes_avx2(struct checksum *sum, const unsigned char *bytes,
+                                                                  size_t count, uint64_t place) {
+    __m256i w0 = _mm256_loadu_si256((const __m256i *)sum->words),
+            w1 = _mm256_loadu_si256((const __m256i *)sum->words + 1);
+    __m256i p0 = _mm256_loadu_si256((const __m256i *)sum->products),
+            p1 = _mm256_loadu_si256((const __m256i *)sum->products + 1);
+    __m256i key = _mm256_set1_epi64x((long long)(CHECKSUM_FIRST_KEY + place * CHECKSUM_KEY_STEP));
+    const __m256i step = _mm256_set1_epi64x((long long)CHECKSUM_KEY_STEP);
+    for (; count > 0; --count, bytes += checksum_stripe) {
+        const __m256i a = _mm256_loadu_si256((const __m256i *)bytes),
+                      b = _mm256_loadu_si256((const __m256i *)bytes + 1);
+        const __m256i ma = _mm256_xor_si256(a, key), mb = _mm256_xor_si256(b, key);
+        w0 = _mm256_add_epi64(w0, a);
+        w1 = _mm256_add_epi64(w1, b);
+        p0 = _mm256_add_epi64(p0, _mm256_mul_epu32(ma, _mm256_srli_epi64(ma, 32)));
+        p1 = _mm256_add_epi64(p1, _mm256_mul_epu32(mb, _mm256_srli_epi64(mb, 32)));
+        key = _mm256_add_epi64(key, step);
+    }
+    _mm256_storeu_si256((__m256i *)sum->words, w0);
+    _mm256_storeu_si256((__m256i *)sum->words + 1, w1);
+    _mm256_storeu_si256((__m256i *)sum->products, p0);
+    _mm256_storeu_si256((__m256i *)sum->products + 1, p1);
+}
+
+static int checksum_has_avx2(void) {
+    static int has = -1;
+    if (has < 0) {
+        __builtin_cpu_init();
+        has = __builtin_cpu_supports("avx2") ? 1 : 0;
+    }
+    return has;
+}
+#endif
+
 static inline void checksum_stripes(struct checksum *sum, const unsigned char *bytes, size_t count, uint64_t place) {
+#ifdef CHECKSUM_AVX2
+    if (count > 1 && checksum_has_avx2()) {
+        checksum_stripes_avx2(sum, bytes, count, place);
+        return;
+    }
+#endif
     __m128i w0 = _mm_loadu_si128((const __m128i *)sum->words), w1 = _mm_loadu_si128((const __m128i *)sum->words + 1),
             w2 = _mm_loadu_si128((const __m128i *)sum->words + 2),
             w3 = _mm_loadu_si128((const __m128i *)sum->words + 3);
