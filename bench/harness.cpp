@@ -839,7 +839,7 @@ int main(int argc, char** argv) {
         {"mix", count_text(entries) + " mixed: 70% numbers, 20% words, 10% out of range", write_mix, entries, counted,
          traced, false, 1.05, 645},
         {"tiny", count_text(tiny) + " entries \"1\"", write_tiny, tiny, counted, traced, false, 1.05, 435},
-        {"entry", "one entry of " + size_text(big), write_one_entry, big, big / 10, big / 10, true, 1.05, 3.3},
+        {"entry", "one entry of " + size_text(big), write_one_entry, big, big / 10, big / 10, true, 1.05, 2.6},
     };
     const auto wanted = [&](const std::string& key) {
         return o.cases.empty() || std::find(o.cases.begin(), o.cases.end(), key) != o.cases.end();
