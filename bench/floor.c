@@ -10,15 +10,17 @@
  *   appending and lock it (flock, exclusive, not waiting, then a record
  *   lock of the whole file), fstat it and standard input, output and error
  *   (velmor refuses to empty the file when one of them is that file),
- *   ftruncate; standard input in 4096-byte reads; each entry held whole in
+ *   ftruncate and an fstat of the file (that it holds nothing now);
+ *   standard input in 4096-byte reads; each entry held whole in
  *   memory until it ends and then written in one write (4096-byte pieces
- *   for longer entries); the
- *   look for a change (an fstat of the file, a stat of its name); lseek to
- *   byte 0; the bytes it stored read back in 4096-byte pieces and the rest
- *   (never a read past them, none that meets the end), with the one-byte
- *   look-ahead after a CR that ends a piece while stored bytes remain and
- *   the lseek that gives it back; one write per report line and per
- *   warning; the look again; close.
+ *   for longer entries); fdatasync; the look for a change (an fstat of
+ *   the file, a stat of its name); lseek to byte 0; the bytes it stored
+ *   read back in 4096-byte pieces and the rest (never a read past them,
+ *   none that meets the end, no byte read ahead); one write per report line
+ *   and per warning; the look again; close. Like velmor, it keeps the
+ *   checksum of the bytes it stores and of those it reads back
+ *   (checksum.h), compares the two at the last look, and would read the
+ *   file again had its times moved.
  *
  * The calls come from the same pull structure as velmor's: a read happens
  * exactly when the buffered bytes are used up and one more is needed. The
@@ -61,6 +63,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "checksum.h"
 #include "floor_format.h"
 #include "guard.h"
 #include "script.h"
@@ -186,18 +189,15 @@ static int file = -1;
 /* The bytes written to the file and read back: the read-back stops where
  * this run's own bytes end, as velmor's does. */
 static uint64_t stored, read_back;
+static struct checksum stored_sum, read_sum;
 
 /* One line, or a piece of one, to the file; a line's last write makes the
  * guard's end of the last whole line. */
 static inline void put_file(const void *data, size_t size, int line_done) {
     put(file, data, size, op_write_file);
+    checksum_add(&stored_sum, data, size);
     stored += size;
     if (line_done) atomic_store_explicit(&guard_whole, stored, memory_order_release);
-}
-
-static void give_back(size_t count) {
-    record(op_give_back, count);
-    lseek(file, -(off_t)count, SEEK_CUR);
 }
 
 /* ---- capture: standard input to the file ---- */
@@ -324,15 +324,14 @@ static int data_ended; /* the last read of the file found the end */
 
 /* Reads the next piece after the `carry` bytes at the front of buf, and
  * makes buf[0, end) the data from pos 0, with a 0 sentinel at buf[end].
- * As velmor's stream: 0x1A ends the data (the rest is given back); a CR
- * that ends a piece is decided by a one-byte look-ahead that is given back
- * at once, and dropped before a line feed as velmor's stream drops it, so
- * that the block ends where velmor's does and the next read comes at the
+ * As velmor's stream: 0x1A ends the data; a CR that ends a piece is held
+ * back for the next one, where its line feed is, so it is left out of the
+ * block, which then ends where velmor's does and the next read comes at the
  * same moment (a piece that was nothing but that CR holds no character and
  * the next one is read). A read asks for at most the stored bytes not yet
- * read, and none is made when they are all read; the look-ahead only while
- * some remain. The CRs inside a block stay. Returns 0 at the end of the
- * data, which is not remembered; buf then holds the carried bytes alone. */
+ * read, and none is made when they are all read. The CRs inside a block
+ * stay. Returns 0 at the end of the data, which is not remembered; buf then
+ * holds the carried bytes alone. */
 static int refill(size_t carry) {
     unsigned char *at;
     int stopped = 0;
@@ -357,20 +356,13 @@ static int refill(size_t carry) {
         if (got <= 0) break;
         n = (size_t)got;
         read_back += n;
+        checksum_add(&read_sum, at, n);
         stop = memchr(at, 0x1A, n);
         if (stop) {
-            give_back(n - (size_t)(stop - at));
-            read_back -= n - (size_t)(stop - at);
             n = (size_t)(stop - at);
             stopped = 1;
         }
-        if (n > 0 && at[n - 1] == '\r' && read_back < stored) {
-            unsigned char next;
-            if (get(file, &next, 1, op_read_file) == 1) {
-                give_back(1);
-                if (next == '\n') --n; /* as velmor's stream drops it */
-            }
-        }
+        if (n > 0 && at[n - 1] == '\r' && read_back < stored) --n; /* its LF comes next */
     }
     end = carry + n;
     buf[end] = 0;
@@ -559,8 +551,32 @@ static void report(void) {
     }
 }
 
+/* The last look's work: the checksums compared, and the stored bytes read
+ * again if the file's times moved since the look after the capture. No
+ * benchmark changes the file, so neither outcome is said. */
+static int times_moved(const struct stat *a, const struct stat *b) {
+    return a->st_mtim.tv_sec != b->st_mtim.tv_sec || a->st_mtim.tv_nsec != b->st_mtim.tv_nsec ||
+           a->st_ctim.tv_sec != b->st_ctim.tv_sec || a->st_ctim.tv_nsec != b->st_ctim.tv_nsec;
+}
+
+static int bytes_unchanged(const struct stat *after_capture, const struct stat *now) {
+    if (!checksum_equal(&read_sum, &stored_sum)) return 0;
+    if (!times_moved(after_capture, now)) return 1;
+    memset(&read_sum, 0, sizeof read_sum);
+    record(op_seek_start, 0);
+    if (lseek(file, 0, SEEK_SET) != 0) return 0;
+    for (read_back = 0; read_back < stored;) {
+        const uint64_t left = stored - read_back;
+        const ssize_t got = get(file, buf, left < piece ? (size_t)left : piece, op_read_file);
+        if (got <= 0) return 0;
+        checksum_add(&read_sum, buf, (size_t)got);
+        read_back += (uint64_t)got;
+    }
+    return checksum_equal(&read_sum, &stored_sum);
+}
+
 int main(int argc, char **argv) {
-    struct stat file_status, input_status;
+    struct stat file_status, input_status, after_capture;
     int console;
     if (argc == 3 && strcmp(argv[1], "--record") == 0) {
         script_path = argv[2];
@@ -599,11 +615,21 @@ int main(int argc, char **argv) {
         perror("floor: velmor.txt");
         return 1;
     }
+    record(op_stat_file, 0);
+    if (fstat(file, &file_status) == 0 && file_status.st_size != 0) {
+        fputs("floor: velmor.txt could not be emptied\n", stderr);
+        return 1;
+    }
     guard_fd = file; /* the capture's step, as velmor registers it */
     capture();
     guard_fd = -1;
+    record(op_sync, 0);
+    if (fdatasync(file) != 0) {
+        perror("floor: velmor.txt");
+        return 1;
+    }
     record(op_look, 0);
-    look(file);
+    look(file, &after_capture);
     record(op_seek_start, 0);
     if (lseek(file, 0, SEEK_SET) != 0) {
         perror("floor: lseek");
@@ -611,7 +637,11 @@ int main(int argc, char **argv) {
     }
     report();
     record(op_look, 0);
-    look(file);
+    look(file, &file_status);
+    if (!bytes_unchanged(&after_capture, &file_status)) {
+        fputs("floor: velmor.txt changed during the run\n", stderr);
+        return 1;
+    }
     record(op_close_file, 0);
     if (close(file) != 0) return 1;
     if (console >= 0) {

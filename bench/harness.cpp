@@ -839,7 +839,7 @@ int main(int argc, char** argv) {
         {"mix", count_text(entries) + " mixed: 70% numbers, 20% words, 10% out of range", write_mix, entries, counted,
          traced, false, 1.05, 645},
         {"tiny", count_text(tiny) + " entries \"1\"", write_tiny, tiny, counted, traced, false, 1.05, 435},
-        {"entry", "one entry of " + size_text(big), write_one_entry, big, big / 10, big / 10, true, 1.05, 2.1},
+        {"entry", "one entry of " + size_text(big), write_one_entry, big, big / 10, big / 10, true, 1.05, 2.6},
     };
     const auto wanted = [&](const std::string& key) {
         return o.cases.empty() || std::find(o.cases.begin(), o.cases.end(), key) != o.cases.end();
@@ -888,7 +888,9 @@ int main(int argc, char** argv) {
             "  (calls: all of them, the open of velmor.txt too; signals: sigaction and sigprocmask, SIGXFSZ ignored "
             "and the handler of the ending signals installed at the start; other: the open of /dev/tty, flock, fcntl, "
             "the fstat of"
-            " velmor.txt and of the standard streams, the stat of its name, ftruncate, close)\n\n");
+            " velmor.txt and of the standard streams, the stat of its name, ftruncate, fdatasync, close)
+
+");
     } else {
         std::printf("system calls: not compared (strace missing; apt-get install strace)\n\n");
     }

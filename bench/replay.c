@@ -70,8 +70,8 @@ static void play(uint32_t word) {
     case op_read_file:
         (void)!read(file, bytes, size);
         break;
-    case op_give_back:
-        lseek(file, -(off_t)size, SEEK_CUR);
+    case op_sync:
+        (void)fdatasync(file);
         break;
     case op_write_output:
         (void)!write(1, bytes, size);
@@ -88,7 +88,7 @@ static void play(uint32_t word) {
     case op_repeat:
         break;
     case op_look:
-        look(file);
+        look(file, &status);
         break;
     }
 }

@@ -1,7 +1,7 @@
 /* The system-call script that `velmor_floor --record FILE` writes and
  * `velmor_replay FILE` plays back: one 32-bit word per call, in the order the
  * calls were made, with the operation in the top five bits and its size (the
- * bytes asked or written, or the bytes given back) in the low 27. A word
+ * bytes asked or written) in the low 27. A word
  * op_repeat repeats the word before it that many more times, so that ten
  * million equal writes take one word.
  */
@@ -24,7 +24,7 @@ enum script_op {
     op_write_file,      /* write(file, buffer, size) */
     op_seek_start,      /* lseek(file, 0, SEEK_SET) */
     op_read_file,       /* read(file, buffer, size) */
-    op_give_back,       /* lseek(file, -size, SEEK_CUR) */
+    op_sync,            /* fdatasync(file) */
     op_write_output,    /* write(1, buffer, size) */
     op_write_error,     /* write(2, buffer, size) */
     op_close_file,      /* close(file) */
@@ -56,10 +56,11 @@ static inline void lock_records(int fd) {
 }
 
 /* velmor's look for a change by another program, after the capture and
- * after the read-back: the file's fstat and a stat of its name. */
-static inline void look(int fd) {
-    struct stat of_file, of_name;
-    (void)fstat(fd, &of_file);
+ * after the read-back: the file's fstat (into *of_file) and a stat of its
+ * name. */
+static inline void look(int fd, struct stat *of_file) {
+    struct stat of_name;
+    (void)fstat(fd, of_file);
     (void)stat("velmor.txt", &of_name);
 }
 

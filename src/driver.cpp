@@ -65,6 +65,9 @@ bool say_if_changed(Diagnostics& diag, FileChange change) {
     case FileChange::appended:
         what = "appended to";
         break;
+    case FileChange::overwritten:
+        what = "overwritten";
+        break;
     }
     diag.error(number_file_name, std::string("changed by another program during the run: ") + what);
     return true;
@@ -103,12 +106,20 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     }
     file.empty();
     diag.report_failure(file.take_error(), number_file_name);
+    if (file.not_emptied()) {
+        diag.error(number_file_name, "could not be emptied; nothing was stored in it");
+    }
 
     TextInput input(env.input);
     file.guard_lines();
     capture(input, file, entry, diag, number_file_name);
     file.end_guard();
     diag.report_failure(input.take_error(), name_of(StandardStream::input));
+    // On the disk before the report shows it. A failed sync is said as a
+    // failed write, but the report still runs: every entry is in the file
+    // for any reader, which is what the report shows.
+    file.sync();
+    diag.report_failure(file.take_error(), number_file_name);
 
     // No report after a failed store (nor after a failed open or emptying,
     // which stored nothing): each of them sets a flag of the stream. Nor
@@ -125,8 +136,10 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
 
         report(file, output, diag, number_file_name);
         diag.report_failure(file.take_error(), number_file_name);
-        // A change during the report: the lines out came from this run's
-        // bytes, but may not be all of them. Bytes added after this run's
+        // A change during the report: the lines out may have come from
+        // bytes this run never stored (the look compares the bytes read back
+        // with those stored), or the file may no longer hold the entries (a
+        // write over them after the read-back). Bytes added after this run's
         // own (velmor | tee -a velmor.txt) change none of them, and the
         // read-back never reads them.
         const FileChange change = file.check_unchanged();

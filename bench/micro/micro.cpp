@@ -58,6 +58,8 @@ public:
         if (keep_) bytes_->resize(std::min<std::size_t>(bytes_->size(), size));
         return std::nullopt;
     }
+    std::optional<std::uint64_t> size() override { return keep_ ? bytes_->size() : 0; }
+    std::optional<OsError> sync() override { return std::nullopt; }
     IoResult write(const unsigned char* data, std::size_t size) override {
         if (keep_) bytes_->append(reinterpret_cast<const char*>(data), size);
         benchmark::DoNotOptimize(data[size - 1]);
@@ -73,7 +75,6 @@ public:
         pos_ = 0;
         return std::nullopt;
     }
-    void give_back(std::size_t count) override { pos_ -= std::min(count, pos_); }
     std::optional<OsError> close() override { return std::nullopt; }
 
 private:

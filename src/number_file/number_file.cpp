@@ -58,11 +58,61 @@ void NumberFile::remember(std::string_view step, OsError why, std::optional<OsEr
     error_.keep(StreamFailure{step, why, cut_back});
 }
 
+// The look after the capture keeps the file's times; the look after the
+// read-back compares the bytes read with the bytes stored, and reads the
+// stored bytes once more only when the times moved since (someone wrote
+// after the read-back, over bytes it had already read: tee velmor.txt on
+// the report), so that an unchanged file costs no second read.
 FileChange NumberFile::check_unchanged() {
     if (mode_ == Mode::closed || !sized_ || os_failed_) {
         return FileChange::none;
     }
-    return file_->changed_since_stored(written_);
+    FileTimes times = stored_times_;
+    const FileChange change = file_->changed_since_stored(written_, times);
+    if (change != FileChange::none && change != FileChange::appended) {
+        return change;
+    }
+    if (!read_back_) {
+        stored_times_ = times;
+        return change;
+    }
+    FileChange found = read_rest();
+    if (found == FileChange::none && times != stored_times_) {
+        found = read_again();
+    }
+    return found != FileChange::none ? found : change;
+}
+
+// The stored bytes the read-back has not reached (it stopped at a 0x1A, or
+// the report ended early), into its checksum, which is then compared.
+FileChange NumberFile::read_rest() {
+    obtain_buffers();
+    in_pos_ = in_end_ = 0;
+    while (read_ < written_ && !os_failed_) {
+        const std::size_t ask = bytes_to_read(buffer_size_);
+        const IoResult result = file_->read(in_.get(), ask);
+        if (result.failed) {
+            remember("read back", result.error);
+            return FileChange::none;
+        }
+        const std::size_t n = std::min(result.count, ask);
+        if (n == 0) {
+            return FileChange::truncated;
+        }
+        read_sum_.add(in_.get(), n);
+        read_ += n;
+    }
+    return read_sum_.value() == stored_sum_.value() ? FileChange::none : FileChange::overwritten;
+}
+
+FileChange NumberFile::read_again() {
+    if (auto error = file_->seek_to_start()) {
+        remember("read back", *error);
+        return FileChange::none;
+    }
+    read_ = 0;
+    read_sum_ = Checksum{};
+    return read_rest();
 }
 
 void NumberFile::open_unemptied(const char* name) {
@@ -79,11 +129,14 @@ void NumberFile::open_unemptied(const char* name) {
         return;
     }
     mode_ = Mode::idle;
-    out_len_ = 0;
+    out_len_ = line_start_ = 0;
     in_pos_ = in_end_ = 0;
     sized_ = false;
     read_ = 0;
     ended_early_ = false;
+    stopped_ = false;
+    cr_held_ = false;
+    read_back_ = false;
 }
 
 void NumberFile::empty() {
@@ -97,7 +150,17 @@ void NumberFile::empty() {
         fail_ = true;
         return;
     }
+    // A file system may answer success and keep the bytes (FAT through
+    // FUSE): the entries would follow the old content, and the first look
+    // would blame another program.
+    if (const auto size = file_->size(); size && *size != 0) {
+        not_emptied_ = true;
+        close_handle_quietly();
+        fail_ = true;
+        return;
+    }
     written_ = 0;
+    stored_sum_ = Checksum{};
     whole_lines_.store(0, std::memory_order_release);
     sized_ = true;
 }
@@ -109,7 +172,8 @@ void NumberFile::obtain_buffers() {
     if (!out_) {
         // Room for the line end after the most text that waits for it.
         out_.reset(new unsigned char[buffer_size_ + 1]);
-        in_.reset(new unsigned char[buffer_size_]);
+        // Room for a CR held back from the piece before, in front.
+        in_.reset(new unsigned char[buffer_size_ + 1]);
     }
 }
 
@@ -139,14 +203,22 @@ void NumberFile::fail_write_out(OsError why) {
         written_ = whole;
     }
     remember("write", why, cut_back);
-    out_len_ = 0;
+    out_len_ = line_start_ = 0;
     mode_ = Mode::error;
+}
+
+// The lines written stay in the buffer until it has no room for the next
+// one, and go into the checksum together: a call per line was two thirds
+// of the checksum's cost on short entries (callgrind).
+void NumberFile::sum_written() {
+    stored_sum_.add(out_.get(), line_start_);
+    out_len_ = line_start_ = 0;
 }
 
 bool NumberFile::write_out() {
     // Offer the pending bytes until every one is taken; a call that takes
     // nothing is a failure even when the system names no reason.
-    std::size_t offered = 0;
+    std::size_t offered = line_start_;
     while (offered < out_len_) {
         const IoResult result = file_->write(out_.get() + offered, out_len_ - offered);
         if (result.failed || result.count == 0) {
@@ -157,7 +229,10 @@ bool NumberFile::write_out() {
         offered += taken;
         written_ += taken;
     }
-    out_len_ = 0;
+    line_start_ = out_len_;
+    if (out_len_ >= buffer_size_) {
+        sum_written();
+    }
     return true;
 }
 
@@ -203,13 +278,20 @@ void NumberFile::place_line_end() {
 // goes in one copy, as it would fill no buffer on the way (figures in
 // bench/README.md).
 void NumberFile::store_line(std::string_view text) {
-    if (mode_ == Mode::writing && !any_flag() && text.size() < buffer_size_ - out_len_) {
-        if (!text.empty()) {
-            std::memcpy(out_.get() + out_len_, text.data(), text.size());
+    if (mode_ == Mode::writing && !any_flag()) {
+        if (text.size() >= buffer_size_ - out_len_) {
+            // A line that fills the buffer on its way starts at its front,
+            // so that its pieces are whole buffers.
+            sum_written();
         }
-        out_len_ += text.size();
-        place_line_end();
-        return;
+        if (text.size() < buffer_size_ - out_len_) {
+            if (!text.empty()) {
+                std::memcpy(out_.get() + out_len_, text.data(), text.size());
+            }
+            out_len_ += text.size();
+            place_line_end();
+            return;
+        }
     }
     store_text(text);
     end_line();
@@ -229,10 +311,32 @@ void NumberFile::rewind() {
         remember("rewind", *error);
         return;
     }
+    if (mode_ == Mode::writing) {
+        sum_written();
+    }
     in_pos_ = in_end_ = 0;
     read_ = 0;
     ended_early_ = false;
+    stopped_ = false;
+    cr_held_ = false;
+    read_back_ = true;
+    read_sum_ = Checksum{};
     mode_ = Mode::idle;
+}
+
+void NumberFile::sync() {
+    if (mode_ == Mode::closed) {
+        return;
+    }
+    if (mode_ == Mode::writing) {
+        sum_written();
+    }
+    // A failed sync is a failed write of what was stored, to be said; but
+    // the bytes are in the file as far as any reader can tell, so the
+    // stream stays usable and the looks for a change go on.
+    if (auto error = file_->sync()) {
+        error_.keep(StreamFailure{"write", *error, std::nullopt});
+    }
 }
 
 // The file may grow while it is read back: another program appends to it
@@ -259,55 +363,59 @@ bool NumberFile::refill() {
     // A piece that is nothing but a CR whose LF follows translates to
     // nothing, though data follows: read on, so that where the pieces end
     // never changes what is delivered. Only a 0x1A ends the data early.
-    bool stopped = false;
-    while (in_end_ == 0 && !stopped) {
+    while (in_end_ == 0 && !stopped_) {
         const std::size_t ask = bytes_to_read(buffer_size_);
         if (ask == 0) {
-            return false;
+            break;
         }
-        const IoResult result = file_->read(in_.get(), ask);
+        // A CR held back goes in front of the new piece, where the
+        // translation decides it with the byte after it.
+        const std::size_t held = cr_held_ ? 1 : 0;
+        const IoResult result = file_->read(in_.get() + held, ask);
         if (result.failed) {
             remember("read back", result.error);
-            return false;
+            break;
         }
         const std::size_t n = std::min(result.count, ask);
         if (n == 0) {
             ended_early_ = sized_;
-            return false;
+            break;
         }
         read_ += n;
-        in_end_ = translate_piece(n, stopped);
+        read_sum_.add(in_.get() + held, n);
+        if (held != 0) {
+            in_[0] = carriage_return;
+            cr_held_ = false;
+        }
+        in_end_ = translate_piece(held + n);
+    }
+    if (in_end_ == 0 && cr_held_) {
+        // The data ended after it: a CR of its own.
+        in_[in_end_++] = carriage_return;
+        cr_held_ = false;
     }
     return in_end_ != 0;
 }
 
-std::size_t NumberFile::translate_piece(std::size_t n, bool& stopped) {
-    // 0x1A ends the data: keep the file position on it, so that every later
-    // refill starts with it again and yields nothing.
+std::size_t NumberFile::translate_piece(std::size_t n) {
+    // 0x1A ends the data, until the next rewind. The bytes after it were
+    // read all the same (they count for the checksum), never given back:
+    // no seek, which on some platforms cannot go back from every position.
     if (const void* stop = std::memchr(in_.get(), end_of_data_byte, n)) {
-        const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - in_.get());
-        file_->give_back(n - at);
-        read_ -= n - at;
-        n = at;
-        stopped = true;
+        n = static_cast<std::size_t>(static_cast<const unsigned char*>(stop) - in_.get());
+        stopped_ = true;
     }
 
     const ReadBackBlock block = translate_read_back_block(in_.get(), n);
     std::size_t kept = block.kept;
     if (block.ends_in_cr) {
-        // A CR that ends the piece: look one byte ahead and give it back,
-        // so that a CR LF pair split across pieces is still one line feed.
-        unsigned char next = 0;
-        bool line_end = false;
-        if (bytes_to_read(1) == 1) {
-            const IoResult ahead = file_->read(&next, 1);
-            if (!ahead.failed && ahead.count == 1) {
-                file_->give_back(1);
-                line_end = next == line_feed;
-            }
-        }
-        if (!line_end) {
+        // A CR that ends the piece waits for the next one, so that a CR LF
+        // pair split across pieces is still one line feed; at a 0x1A there
+        // is no next one.
+        if (stopped_) {
             in_[kept++] = carriage_return;
+        } else {
+            cr_held_ = true;
         }
     }
     return kept;

@@ -21,8 +21,11 @@
 //                                            stays Closed, fail, in_use,
 //                                            no failure kept
 //                    others   same     fail  nothing
-//   empty            Idle     Idle     -     empty [empty];
-//                                            failed: close, Closed, fail
+//   empty            Idle     Idle     -     empty [empty], size;
+//                                            failed: close, Closed, fail;
+//                                            a size other than 0: close,
+//                                            Closed, fail, not_emptied,
+//                                            no failure kept
 //                    others   same     fail  nothing
 //   store_line       flagged  same     fail  nothing
 //                    Idle     Writing  -     (obtains the buffers) as Writing
@@ -31,6 +34,9 @@
 //                                            one of all pending, the line
 //                                            end included
 //                    others   same     fail  nothing
+//   sync             Closed   Closed   -     nothing
+//                    others   same     -     sync [write]; failed: kept,
+//                                            no flag, the stream as it was
 //   rewind           flagged  same     fail  nothing
 //                    Closed   Closed   -     nothing
 //                    others   Idle     -     seek_to_start [rewind]
@@ -39,11 +45,10 @@
 //   buffer used up   Reading  Reading  -     read of one buffer, at most
 //                                            what is left of the file's
 //                                            size [read back]; at the size,
-//                                            nothing: end of data;
-//                                            after a CR that ends it and
-//                                            before the size, a one-byte
-//                                            read and give_back;
-//                                            from a 0x1A on, give_back;
+//                                            nothing: end of data; a CR
+//                                            that ends it is held back for
+//                                            the next piece; from a 0x1A
+//                                            on, nothing until the rewind;
 //                                            failed: end of data
 //                    others   same     -     nothing: end of data
 //   consume          any      same     -     nothing
@@ -75,10 +80,16 @@
 // file is still the one opened and holds that size (nothing, and none,
 // for a stream that knows no size, is closed, or met an operating-system
 // failure, which is reported instead); what follows from a change is the
-// driver's to decide. A read-back that meets the end of the file before the size has
-// found the file truncated: ended_early() says so, and the number reader
-// reports no number whose digits end there (they are the start of a line
-// cut off).
+// driver's to decide. The stream keeps a checksum of the bytes it hands to
+// the file and one of the bytes it reads back: after a rewind, the look
+// also reads the stored bytes the read-back left (after a 0x1A) and
+// compares the two, and when the file's times moved since the look before
+// the rewind (the one after the capture), it reads the stored bytes once
+// more and compares again. A change undone before the look, or one within
+// one tick of the clock that keeps the file's times, is not seen. A
+// read-back that meets the end of the file before the size has found the
+// file truncated: ended_early() says so, and the number reader reports no
+// number whose digits end there (they are the start of a line cut off).
 #pragma once
 
 #include <atomic>
@@ -90,6 +101,7 @@
 #include <string_view>
 
 #include "first_error.hpp"
+#include "number_file/checksum.hpp"
 #include "number_file/os_file.hpp"
 #include "io_types.hpp"
 
@@ -118,8 +130,11 @@ public:
     // second run among them. Not an operating-system failure: the driver
     // refuses the run in its own words.
     bool in_use() const { return in_use_; }
+    // Whether the emptying left bytes in the file, the file system having
+    // answered success: the stream is then closed and stores nothing.
+    bool not_emptied() const { return not_emptied_; }
     // What another program did to the file since it was emptied, as one
-    // look tells.
+    // look tells (with the bytes read back compared, after a rewind).
     [[nodiscard]] FileChange check_unchanged();
     // Whether the read-back met the end of the file before the bytes this
     // stream stored there ended.
@@ -138,6 +153,11 @@ public:
     // Stores `text`, which holds no line feed, and a line end: the capture's
     // one call per entry.
     void store_line(std::string_view text);
+    // After the capture's last write: waits until the stored bytes are on
+    // the storage device. A failure is kept as a failed write but leaves the
+    // stream as it was: the entries are in the file for any reader, and
+    // only a crash of the machine could still lose them.
+    void sync();
     void rewind();
     void close();
 
@@ -181,10 +201,16 @@ private:
     void place_line_end();
     bool write_out();
     void fail_write_out(OsError why);
+    // The lines written since the buffer was last emptied into the
+    // checksum; the buffer empty again.
+    void sum_written();
     // Fills the input buffer anew; false at the end of data.
     bool refill();
     std::size_t bytes_to_read(std::size_t wanted) const;
-    std::size_t translate_piece(std::size_t n, bool& stopped);
+    std::size_t translate_piece(std::size_t n);
+    // check_unchanged()'s reads after a rewind.
+    FileChange read_rest();
+    FileChange read_again();
     void remember(std::string_view step, OsError why, std::optional<OsError> cut_back = std::nullopt);
     void close_handle_quietly();
 
@@ -198,6 +224,9 @@ private:
     std::unique_ptr<unsigned char[]> out_;
     std::unique_ptr<unsigned char[]> in_;
     std::size_t out_len_ = 0;  // bytes in out_, as they go to the file
+    // Where the bytes not yet written start in out_: the lines before are in
+    // the file, kept only for the checksum.
+    std::size_t line_start_ = 0;
     std::size_t in_pos_ = 0;
     std::size_t in_end_ = 0;
     // Bytes handed to the file since it was emptied, and how many of them
@@ -211,6 +240,16 @@ private:
     bool sized_ = false;
     std::uint64_t read_ = 0;
     bool ended_early_ = false;
+    bool stopped_ = false;  // the read-back met a 0x1A
+    bool cr_held_ = false;  // the last piece ended in a CR, not yet delivered
+    bool not_emptied_ = false;
+    // The checksums of the bytes handed to the file and of those read back
+    // since the last rewind; whether a rewind came; the file's times at the
+    // look before it.
+    Checksum stored_sum_;
+    Checksum read_sum_;
+    bool read_back_ = false;
+    FileTimes stored_times_;
     // Whether an operating-system failure was met: check_unchanged() then
     // says nothing more.
     bool os_failed_ = false;

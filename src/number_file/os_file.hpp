@@ -27,6 +27,21 @@ enum class FileChange {
     replaced,   // its name names another file (one renamed over it)
     truncated,  // it holds fewer bytes than this run stored
     appended,   // it holds more
+    // Bytes this run stored are not the ones read from it (another
+    // program wrote over them, or emptied the file and filled it anew).
+    overwritten,
+};
+
+// When the file's content or its attributes last changed, as the system
+// keeps it; only compared, never interpreted. A write by another program
+// moves at least one of them, unless it comes within one tick of the
+// system's clock of the last write before.
+struct FileTimes {
+    std::int64_t modified_seconds = 0;
+    std::int64_t modified_nanoseconds = 0;
+    std::int64_t changed_seconds = 0;
+    std::int64_t changed_nanoseconds = 0;
+    bool operator==(const FileTimes&) const = default;
 };
 
 class OsFile {
@@ -49,19 +64,32 @@ public:
     virtual bool is_same_file_as(StandardStream stream) = 0;
 
     // Whether the open file is still as this run left it: the name it was
-    // opened by still names it, and it holds `size` bytes. One look, not a
-    // watch: a change undone before it, or one that keeps both the name and
-    // the size (bytes overwritten in place), is not seen. This default sees
-    // nothing; it is for a platform whose open keeps every other program
-    // from writing, renaming or removing the file (Windows' sharing mode).
-    virtual FileChange changed_since_stored(std::uint64_t size) {
+    // opened by still names it, and it holds `size` bytes; `times` is set to
+    // the file's times of that same look. One look, not a watch: a change
+    // undone before it, or one that keeps both the name and the size (bytes
+    // overwritten in place), is not seen here (the stream compares the bytes
+    // themselves). This default sees nothing and leaves `times` as it is; it
+    // is for a platform whose open keeps every other program from writing,
+    // renaming or removing the file (Windows' sharing mode).
+    virtual FileChange changed_since_stored(std::uint64_t size, FileTimes& times) {
         static_cast<void>(size);
+        static_cast<void>(times);
         return FileChange::none;
     }
 
     // Empties the open file in place (never removed and created anew), with
     // the position at byte 0.
     [[nodiscard]] virtual std::optional<OsError> empty() = 0;
+
+    // How many bytes the open file holds; nothing when it cannot be asked.
+    // A file system may report success for an emptying that it ignored.
+    virtual std::optional<std::uint64_t> size() = 0;
+
+    // Hands everything written so far to the storage device and waits until
+    // it is there (the file's data and what is needed to read it back, not
+    // every attribute). A failure here means written bytes may never reach
+    // the disk: a failed write.
+    [[nodiscard]] virtual std::optional<OsError> sync() = 0;
 
     // Makes the file end at byte `size`, to drop the start of a line whose
     // write failed. Nothing is written after it, so the position afterwards
@@ -93,11 +121,6 @@ public:
 
     // Moves the position to byte 0.
     [[nodiscard]] virtual std::optional<OsError> seek_to_start() = 0;
-
-    // Moves the position back by `count` bytes, to give back bytes that were
-    // read ahead. Its outcome is not needed: a failure only means the bytes
-    // are read a second time or not at all, both harmless at the end of data.
-    virtual void give_back(std::size_t count) = 0;
 
     [[nodiscard]] virtual std::optional<OsError> close() = 0;
 };

@@ -9,7 +9,10 @@
 // file's end (O_APPEND): bytes another program adds during the run make
 // the file longer than this run's own instead of being overwritten, and a
 // truncation makes it shorter, so one look at the size and at what the
-// name names (changed_since_stored) tells of either.
+// name names (changed_since_stored) tells of either; the same fstat gives
+// the file's modification and change times, for the stream to tell a write
+// over its bytes after it has read them back. The sync is fdatasync(2)
+// where the system has it, else fsync(2).
 //
 // While the capture is guarded, the file registers a step with the ending
 // signals' handler, which is in place for the whole run
@@ -58,6 +61,22 @@ void cut_back_number_file() {
         const int cut = ::ftruncate(guarded_fd, static_cast<off_t>(whole));
         static_cast<void>(cut);
     }
+}
+
+FileTimes times_of(const struct stat& file) {
+    FileTimes times;
+#if defined(__APPLE__)
+    const struct timespec& modified = file.st_mtimespec;
+    const struct timespec& changed = file.st_ctimespec;
+#else
+    const struct timespec& modified = file.st_mtim;
+    const struct timespec& changed = file.st_ctim;
+#endif
+    times.modified_seconds = static_cast<std::int64_t>(modified.tv_sec);
+    times.modified_nanoseconds = static_cast<std::int64_t>(modified.tv_nsec);
+    times.changed_seconds = static_cast<std::int64_t>(changed.tv_sec);
+    times.changed_nanoseconds = static_cast<std::int64_t>(changed.tv_nsec);
+    return times;
 }
 
 // Both kinds of lock, since another program may hold either: a flock(2)
@@ -113,12 +132,13 @@ public:
         return std::nullopt;
     }
 
-    FileChange changed_since_stored(std::uint64_t size) override {
+    FileChange changed_since_stored(std::uint64_t size, FileTimes& times) override {
         struct stat file{};
         struct stat named{};
         if (::fstat(fd_, &file) != 0) {
             return FileChange::none;  // cannot be asked: nothing seen
         }
+        times = times_of(file);
         if (::stat(name_.c_str(), &named) != 0) {
             return errno == ENOENT || errno == ENOTDIR ? FileChange::removed : FileChange::none;
         }
@@ -148,6 +168,26 @@ public:
     }
 
     std::optional<OsError> empty() override { return cut_back(0); }
+
+    std::optional<std::uint64_t> size() override {
+        struct stat file{};
+        if (::fstat(fd_, &file) != 0) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(file.st_size);
+    }
+
+    std::optional<OsError> sync() override {
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+        const auto call = [&] { return ::fdatasync(fd_); };
+#else
+        const auto call = [&] { return ::fsync(fd_); };
+#endif
+        if (posix::retry_on_interrupt(call) != 0) {
+            return OsError{errno};
+        }
+        return std::nullopt;
+    }
 
     std::optional<OsError> cut_back(std::uint64_t size) override {
         if (posix::retry_on_interrupt([&] { return ::ftruncate(fd_, static_cast<off_t>(size)); }) != 0) {
@@ -179,8 +219,6 @@ public:
         }
         return std::nullopt;
     }
-
-    void give_back(std::size_t count) override { ::lseek(fd_, -static_cast<off_t>(count), SEEK_CUR); }
 
     std::optional<OsError> close() override {
         guard(nullptr);

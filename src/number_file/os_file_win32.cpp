@@ -4,7 +4,10 @@
 // file for this run: other processes may read it while it is open (opening
 // it with FILE_SHARE_WRITE, as they must beside a writer), but not write,
 // delete or rename it, so a second run's open fails and that run is refused.
-// The handle is not inheritable and is never a standard handle.
+// The handle is not inheritable and is never a standard handle. The sync
+// is FlushFileBuffers. No call moves the position back: the stream keeps
+// what it read ahead in its own buffer (SetFilePointer without a high part
+// could not go back from past 4 GiB).
 //
 // While the capture is guarded, the file registers a step with the console
 // control handler (platform/win32_interrupt.hpp) and each write is a hold:
@@ -202,6 +205,21 @@ public:
 
     std::optional<OsError> empty() override { return cut_back(0); }
 
+    std::optional<std::uint64_t> size() override {
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(handle_, &size)) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(size.QuadPart);
+    }
+
+    std::optional<OsError> sync() override {
+        if (!FlushFileBuffers(handle_)) {
+            return last_error();
+        }
+        return std::nullopt;
+    }
+
     std::optional<OsError> cut_back(std::uint64_t size) override { return end_file_at(handle_, size); }
 
     void guard(const std::atomic<std::uint64_t>* whole_lines) override {
@@ -239,11 +257,6 @@ public:
             return last_error();
         }
         return std::nullopt;
-    }
-
-    void give_back(std::size_t count) override {
-        // Never more than one piece of the stream's input buffer.
-        SetFilePointer(handle_, -static_cast<LONG>(count), nullptr, FILE_CURRENT);
     }
 
     std::optional<OsError> close() override {

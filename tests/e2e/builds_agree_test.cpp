@@ -87,8 +87,8 @@ TEST(BuildsAgree, SameInputGivesTheSameBytes) {
         {"entry at the end of input", "1\n2"},
         {"warnings", "abc 5\n2147483648 6\n3.5\n\xC3\xA9\n"},
         // The file's 4096th byte is the CR of a line end: read back, its LF
-        // comes from a look-ahead that is given back, and a lost LF would
-        // shift the line numbers of the warnings.
+        // comes with the next piece, and a lost LF would shift the line
+        // numbers of the warnings.
         {"line end across the first block", std::string(4095, '7') + "\nabc\n5\n"},
         {"mixed", mixed_input()},
     };

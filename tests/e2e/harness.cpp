@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -290,11 +292,41 @@ void apply_limits(const Limits& limits) {
     exec_program(words);
 }
 
+bool later(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// PipeReader's write over a file, once the program has written to `fd`.
+void write_over_file(int fd, const PipeReader& reader) {
+    pollfd ready{fd, POLLIN, 0};
+    while (::poll(&ready, 1, 20000) < 0 && errno == EINTR) {
+    }
+    const std::string path = reader.write_over.string();
+    struct stat file{};
+    if (reader.after_tick && ::stat(path.c_str(), &file) == 0) {
+        const timespec last = later(file.st_mtim, file.st_ctim) ? file.st_mtim : file.st_ctim;
+        eventually([&] {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            return later(now, last);
+        });
+    }
+    const int target = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (reader.empty_first ? O_TRUNC : 0));
+    if (target >= 0) {
+        const ssize_t written = ::pwrite(target, reader.write_bytes.data(), reader.write_bytes.size(), reader.write_at);
+        static_cast<void>(written);
+        ::close(target);
+    }
+}
+
 // Reads `fd` to its end as `reader` says, into `bytes`, and closes it.
 void read_pipe(int fd, const PipeReader& reader, std::string& bytes) {
     std::this_thread::sleep_for(reader.delay);
     if (reader.start.valid()) {
         reader.start.wait();
+    }
+    if (!reader.write_over.empty()) {
+        write_over_file(fd, reader);
     }
     std::string piece(std::max<std::size_t>(reader.piece, 1), '\0');
     for (;;) {
@@ -426,6 +458,9 @@ Process::Process(const TempDir& dir, const Options& options) : dir_(dir), option
     std::pair<int, int> output_pipe{-1, -1};
     if (options.output_kind == Stream::pipe) {
         output_pipe = stream_pipe();
+        if (options.output_reader.capacity > 0) {
+            fcntl(output_pipe.first, F_SETPIPE_SZ, options.output_reader.capacity);
+        }
     }
     std::pair<int, int> error_pipe{-1, -1};
     if (options.error_kind == Stream::pipe && !options.error_to_terminal) {

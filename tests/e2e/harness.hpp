@@ -77,6 +77,20 @@ struct PipeReader {
     // When valid, the reader starts only once it is ready (after `delay`):
     // the test decides when, after the event it waits for.
     std::shared_future<void> start;
+    // The pipe's capacity (F_SETPIPE_SZ), 0 for the system's.
+    int capacity = 0;
+    // Once the program has written to the pipe and before the first read
+    // (the report has begun, so the capture is over), `write_bytes` go into
+    // the file `write_over` at `write_at`, as another program writing over
+    // velmor.txt while the report runs; the file is emptied first with
+    // `empty_first`. With `after_tick`, only once the coarse clock that
+    // stamps a file's times has moved past the file's last change, so that
+    // the write moves them whatever the kernel's time stamps.
+    std::filesystem::path write_over;
+    off_t write_at = 0;
+    std::string write_bytes;
+    bool empty_first = false;
+    bool after_tick = false;
 };
 
 struct Options {

@@ -1,5 +1,5 @@
 // Faults injected into the number file's own system calls: strace fails the
-// Nth write of "velmor.txt" once, or from then on, or its close, and leaves
+// Nth write of "velmor.txt" once, or from then on, its sync or its close, and leaves
 // every other call alone (-P follows the descriptor opened for the path);
 // and into the reads of standard input, from a file. A call interrupted by
 // a signal (EINTR) is no failure: it is made again.
@@ -149,6 +149,53 @@ TEST(Injection, FailedCloseIsReportedAndTheFileIsWhole) {
     }
 }
 
+TEST(Injection, FailedSyncIsAFailedWriteAndTheEntriesStay) {
+    // A write-back error (a full thin volume, a removed stick) reaches the
+    // program only at the sync: said with the system's reason, status 1;
+    // the report still runs from what was stored, and the entries stay.
+    if (const char* reason = skip_reason()) {
+        GTEST_SKIP() << reason;
+    }
+    for (const char* inject : {"fdatasync:error=EIO:when=1", "fdatasync:error=ENOSPC:when=1"}) {
+        const int error = std::strstr(inject, "EIO") != nullptr ? EIO : ENOSPC;
+        const Injected r = run_with(inject, input(), "write,fdatasync,fsync,close");
+        EXPECT_EQ(r.injections, 1) << inject;
+        EXPECT_EQ(r.result.status, 1) << inject << ": " << describe(r.result);
+        EXPECT_EQ(r.result.err, message("write", error)) << inject;
+        EXPECT_EQ(r.file, file_lines(entry_count)) << inject;
+        EXPECT_EQ(r.result.out, report_of_input) << inject;
+    }
+}
+
+TEST(Injection, EmptyingThatKeepsTheBytesStoresNothing) {
+    // A file system that answers the emptying with success and keeps the
+    // bytes (FAT through some FUSE drivers): strace's retval= answers the
+    // ftruncate without making it. Nothing may follow the old content, and
+    // nobody else is blamed for it.
+    if (const char* reason = skip_reason()) {
+        GTEST_SKIP() << reason;
+    }
+    TempDir dir;
+    dir.write("velmor.txt", "old old old\r\n");
+    Options options{.input = "5\n"};
+    options.wrapper = {"strace",
+                       "-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       "-P",
+                       (dir / "velmor.txt").string(),
+                       "-e",
+                       "trace=ftruncate",
+                       "-e",
+                       "inject=ftruncate:retval=0:when=1"};
+    const Result r = e2e::run(dir, options);
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_EQ(r.err, "velmor: velmor.txt: could not be emptied; nothing was stored in it\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.read("velmor.txt"), "old old old\r\n");
+}
+
 TEST(Injection, InterruptedCallIsMadeAgain) {
     if (const char* reason = skip_reason()) {
         GTEST_SKIP() << reason;
@@ -159,6 +206,7 @@ TEST(Injection, InterruptedCallIsMadeAgain) {
     } cases[] = {
         {"write:error=EINTR:when=1", "write,close"},
         {"write:error=EINTR:when=3", "write,close"},
+        {"fdatasync:error=EINTR:when=1", "write,fdatasync,close"},
         {"read:error=EINTR:when=1", "read,write,close"},
     };
     for (const auto& c : cases) {

@@ -166,6 +166,64 @@ TEST(Pipes, ReportAppendedToTheFileIsNotReadBack) {
     EXPECT_TRUE(r.out == report) << "the report, line for line";
 }
 
+TEST(Pipes, WriteOverTheStoredBytesWhileTheReportRunsIsSaid) {
+    // Another program writes over velmor.txt once the report has begun.
+    // Ahead of the read-back (the report fills the pipe, so the program
+    // waits, having read back little of the file): in place, size and name
+    // unchanged, or emptied and filled anew with more bytes than stored,
+    // which alone would pass for an append. Behind it, when all was read
+    // back (a pipe of 4096 bytes holds half the report): cat > velmor.txt
+    // on the report. Each is said after the report lines, status 1. (A
+    // read-back that comes between the emptying and the new bytes meets a
+    // file cut short: said so.)
+    if (under_runner()) {
+        GTEST_SKIP() << "the Windows build's sharing mode keeps other Windows programs from writing the file, "
+                        "but not the Linux calls of this test";
+    }
+    const auto numbers = [](int first, int count) {
+        std::string text;
+        for (int i = first; i < first + count; ++i) {
+            text += std::to_string(i) + "\n";
+        }
+        return text;
+    };
+    std::string filled_anew;
+    for (int i = 9000001; i <= 9030000; ++i) {
+        filled_anew += std::to_string(i) + "\r\n";
+    }
+    const struct {
+        const char* name;
+        std::string input;
+        int capacity;
+        off_t at;
+        std::string bytes;
+        bool empty_first;
+        const char* what;
+    } cases[] = {
+        {"a digit written over ahead", numbers(100000, 30000), 0, 200000, "9", false, "overwritten"},
+        {"emptied and filled anew ahead", numbers(100000, 30000), 0, 0, filled_anew, true, "overwritten|truncated"},
+        {"the report written over behind", numbers(1, 1300), 4096, 0, "1  0.2\r\n2  0.4\r\n", false, "overwritten"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        Options options{.input = c.input, .output_kind = Stream::pipe};
+        options.output_reader.capacity = c.capacity;
+        options.output_reader.write_over = dir / "velmor.txt";
+        options.output_reader.write_at = c.at;
+        options.output_reader.write_bytes = c.bytes;
+        options.output_reader.empty_first = c.empty_first;
+        options.output_reader.after_tick = true;
+        const Result r = run(dir, options);
+        EXPECT_TRUE(r.exited && r.status == 1) << c.name << ": " << describe(r);
+        const std::string said = "velmor: velmor.txt: changed by another program during the run: ";
+        const std::string what = c.what;
+        const bool overwritten = r.err == message_lines(said + "overwritten\n");
+        const bool truncated = r.err == message_lines(said + "truncated\n");
+        EXPECT_TRUE(overwritten || (truncated && what.ends_with("|truncated"))) << c.name << ": " << r.err;
+        EXPECT_NE(r.out, "") << c.name << ": the report lines come before the message";
+    }
+}
+
 TEST(Pipes, EveryEntryIsOnDiskWhileInputIsStillOpen) {
     TempDir dir;
     Process process(dir, {});

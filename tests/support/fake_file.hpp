@@ -2,7 +2,8 @@
 // stream's tests: it records every call and can be told to take short counts,
 // accept nothing, fail (the cut back included), deliver reads in small
 // pieces, grow while it is read, be held by another run, be the file
-// that a standard stream reads or writes, or be changed by another program.
+// that a standard stream reads or writes, be changed by another program,
+// ignore an emptying, or fail its sync.
 #pragma once
 
 #include <algorithm>
@@ -38,6 +39,13 @@ struct FakeFileState {
     std::optional<OsError> open_error;
     bool held_by_another_run = false;  // open fails as in use
     std::optional<OsError> empty_error;
+    bool empty_ignored = false;  // the emptying answers success and keeps the bytes
+    std::optional<OsError> sync_error;
+    int sync_calls = 0;
+    // The write calls made before the first sync, or -1 while none came;
+    // the read calls made before it.
+    int writes_before_sync = -1;
+    int reads_before_sync = -1;
     std::optional<OsError> cut_error;
     std::vector<StandardStream> same_as;  // the standard streams that are this file
     std::optional<OsError> seek_error;
@@ -52,6 +60,15 @@ struct FakeFileState {
     // The file is cut to this size at the first read call, as by another
     // program truncating it while it is read back.
     std::optional<std::size_t> cut_on_read;
+    // Called at each read call with its 1-based number, before the call
+    // delivers anything, as another program acting meanwhile.
+    std::function<void(FakeFileState&, int)> on_read;
+    // Called at each look for a change with its 1-based number, before the
+    // look, as another program acting just before it.
+    std::function<void(FakeFileState&, int)> on_look;
+    // The file's times, as the look reports them: a test moves them with a
+    // change it makes.
+    FileTimes times;
     // Its name no longer names it: removed, or another file renamed over it.
     bool removed = false;
     bool replaced = false;
@@ -88,8 +105,12 @@ public:
         return std::find(state_->same_as.begin(), state_->same_as.end(), stream) != state_->same_as.end();
     }
 
-    FileChange changed_since_stored(std::uint64_t size) override {
+    FileChange changed_since_stored(std::uint64_t size, FileTimes& times) override {
         ++state_->change_checks;
+        if (state_->on_look) {
+            state_->on_look(*state_, state_->change_checks);
+        }
+        times = state_->times;
         if (state_->removed) {
             return FileChange::removed;
         }
@@ -106,9 +127,21 @@ public:
         if (state_->empty_error) {
             return state_->empty_error;
         }
-        state_->bytes.clear();
+        if (!state_->empty_ignored) {
+            state_->bytes.clear();
+        }
         state_->pos = 0;
         return std::nullopt;
+    }
+
+    std::optional<std::uint64_t> size() override { return state_->bytes.size(); }
+
+    std::optional<OsError> sync() override {
+        if (++state_->sync_calls == 1) {
+            state_->writes_before_sync = state_->write_calls;
+            state_->reads_before_sync = static_cast<int>(state_->read_requests.size());
+        }
+        return state_->sync_error;
     }
 
     std::optional<OsError> cut_back(std::uint64_t size) override {
@@ -144,6 +177,9 @@ public:
 
     IoResult read(unsigned char* data, std::size_t size) override {
         state_->read_requests.push_back(size);
+        if (state_->on_read) {
+            state_->on_read(*state_, static_cast<int>(state_->read_requests.size()));
+        }
         if (state_->read_error) {
             return IoResult::failure(*state_->read_error);
         }
@@ -170,8 +206,6 @@ public:
         state_->pos = 0;
         return std::nullopt;
     }
-
-    void give_back(std::size_t count) override { state_->pos -= std::min(count, state_->pos); }
 
     std::optional<OsError> close() override {
         state_->open = false;

@@ -5,12 +5,13 @@
 # file per entry and one write of standard output per report line (one of
 # standard error per warning), standard input read in 4096-byte requests,
 # the number file in requests of 4096 bytes or what is left of the bytes the
-# run stored, never past them and with no read that meets the end (besides
-# the one-byte look-ahead after a CR that ends a piece, which is given back
-# at once), one lseek to rewind and none per
-# entry, no fsync of the file, and the check that no standard stream is the
+# run stored, never past them and with no read that meets the end, one lseek
+# to rewind and none per entry (no byte read ahead and given back), one
+# fdatasync (or fsync) of the file after the capture's last write and before
+# the read-back's first read, and the check that no standard stream is the
 # file itself done once, before the file is emptied: one fstat of the file
-# and one each of standard input, output and error, then one ftruncate.
+# and one each of standard input, output and error, then one ftruncate, and
+# right after it one fstat of the file (that it holds nothing now).
 # The locks come before that check: one flock(LOCK_EX|LOCK_NB), then one
 # fcntl record lock for writing over the whole file.
 # The look for a change by another program: an fstat of the file and a stat
@@ -88,13 +89,10 @@ check() {
       fd = a[1] + 0
       split($0, r, " = "); result = r[2] + 0
       if (name == "read" || name == "write") { asked = a[3]; sub(/\).*/, "", asked); asked += 0 }
-      # A one-byte read is the look-ahead when lseek(-1) gives the byte back
-      # at once; otherwise it must be the last stored byte.
-      if (one_byte) {
-        one_byte = 0
-        if (name == "lseek" && fd == file && a[2] == "-1") lookaheads++
-        else if (one_byte_left == 1) pieces++
-        else bad_lookahead++
+      # The fstat right after the emptying: that the file holds nothing.
+      if (after_truncate) {
+        after_truncate = 0
+        if ((name == "fstat" || name == "newfstatat" || name == "statx") && fd == file) empty_checks++
       }
       if (name == "fcntl" && fd == file) {
         record_locks++
@@ -124,12 +122,12 @@ check() {
       if (name == "read" && fd == file) {
         left = size - pos
         if (asked > left) past_end++
-        if (asked == 1) { one_byte = 1; one_byte_left = left }
-        else if (asked == (left < 4096 ? left : 4096)) pieces++
+        if (asked == (left < 4096 ? left : 4096)) pieces++
         else odd_file_reads++
+        if (!syncs) reads_before_sync++
         pos += result
       }
-      if (name == "lseek" && fd == file) { seeks++; if (a[2] == "0") pos = 0; else pos += a[2] }
+      if (name == "lseek" && fd == file) { seeks++; if (a[2] == "0") pos = 0; else { pos += a[2]; lookaheads++ } }
       is_stat = name == "fstat" || name == "newfstatat" || name == "statx"
       # The look for a change by another program: a stat of the name right
       # after an fstat of the file, once after the capture (before the
@@ -144,30 +142,31 @@ check() {
       if (name == "read" && fd == file && report_checks) bad_checks++
       if (file != "" && is_stat && fd == file) { file_stats++; if (!emptied) stats_before_empty++ }
       if (file != "" && is_stat && fd >= 0 && fd <= 2) { stream_stats[fd]++; if (!emptied) stats_before_empty++ }
-      if (file != "" && name == "ftruncate" && fd == file) { truncates++; emptied = 1 }
+      if (file != "" && name == "ftruncate" && fd == file) { truncates++; emptied = 1; after_truncate = 1 }
       if (name == "write" && fd == file && !emptied) early_writes++
+      if (name == "write" && fd == file && syncs) writes_after_sync++
       if ((name == "fsync" || name == "fdatasync") && fd == file && file != "") syncs++
       if (name == "close" && fd == file) file = ""
       last_call = (file != "" && is_stat && fd == file) ? "fstat_file" : name
     }
     END {
-      if (one_byte && one_byte_left == 1) pieces++
+      if (syncs != 1 || writes_after_sync || reads_before_sync) bad_sync = 1
       for (sig in setup_calls) taken++
       guard_problems = only_asked + bad_installs + stray_sigactions + !xfsz_ignored
       split("SIGHUP SIGINT SIGQUIT SIGTERM SIGUSR1 SIGPIPE", wanted, " ")
       for (w in wanted) if (!(wanted[w] in setup_calls)) guard_problems++
       if (capture_checks != 1 || report_checks != 1) bad_checks++
-      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
-        odd_stdin_reads, pieces, lookaheads, odd_file_reads, bad_lookahead, seeks, file_stats, stream_stats[0],
+      printf "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d\n", file_writes, out_writes, err_writes,
+        odd_stdin_reads, pieces, lookaheads, odd_file_reads, bad_sync, seeks, file_stats, stream_stats[0],
         stream_stats[1], stream_stats[2], stats_before_empty, truncates, early_writes, syncs, locks, bad_locks, past_end,
-        taken, guard_problems, bad_checks, record_locks
+        taken, guard_problems, bad_checks, record_locks, empty_checks
     }' trace)"
-  local file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks
+  local file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_sync seeks
   local file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs
-  local locks bad_locks past_end taken guard_problems bad_checks record_locks
-  read -r file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_lookahead seeks \
+  local locks bad_locks past_end taken guard_problems bad_checks record_locks empty_checks
+  read -r file_writes out_writes err_writes odd_stdin pieces lookaheads odd_file bad_sync seeks \
     file_stats input_stats output_stats error_stats stats_before_empty truncates early_writes syncs \
-    locks bad_locks past_end taken guard_problems bad_checks record_locks <<<"$counts"
+    locks bad_locks past_end taken guard_problems bad_checks record_locks empty_checks <<<"$counts"
 
   local problems=()
   [ "$status" = 0 ] || problems+=("exit status $status")
@@ -175,17 +174,16 @@ check() {
   [ "$out_writes" = "$lines" ] || problems+=("$out_writes writes of standard output, expected $lines")
   [ "$err_writes" = "$warnings" ] || problems+=("$err_writes writes of standard error, expected $warnings")
   [ "$odd_stdin" = 0 ] || problems+=("$odd_stdin reads of standard input not asking 4096 bytes")
-  [ "$odd_file" = 0 ] || problems+=("$odd_file reads of velmor.txt asking neither 4096 bytes, nor the rest of the stored bytes, nor the 1-byte look-ahead")
+  [ "$odd_file" = 0 ] || problems+=("$odd_file reads of velmor.txt asking neither 4096 bytes nor the rest of the stored bytes")
   [ "$past_end" = 0 ] || problems+=("$past_end reads of velmor.txt asking past the bytes the run stored")
-  [ "$bad_lookahead" = 0 ] || problems+=("$bad_lookahead look-ahead bytes not given back by lseek(-1) at once")
-  [ "$lookaheads" -le "$pieces" ] || problems+=("$lookaheads look-aheads for $pieces pieces")
-  local expected_seeks=$((1 + lookaheads))
-  [ "$seeks" = "$expected_seeks" ] || problems+=("$seeks lseeks of velmor.txt, expected $expected_seeks")
+  [ "$lookaheads" = 0 ] || problems+=("$lookaheads lseeks of velmor.txt that give bytes back")
+  [ "$seeks" = 1 ] || problems+=("$seeks lseeks of velmor.txt, expected 1 (the rewind)")
   [ "$locks" = 1 ] || problems+=("$locks flock calls on velmor.txt, expected 1")
   [ "$record_locks" = 1 ] || problems+=("$record_locks fcntl calls on velmor.txt, expected 1 (the record lock)")
   [ "$bad_locks" = 0 ] || problems+=("the flock is not LOCK_EX|LOCK_NB, or the record lock not a write lock of the whole file after it, or one failed, or came after the check or the emptying")
-  [ "$syncs" = 0 ] || problems+=("$syncs fsync calls on velmor.txt")
-  [ "$file_stats" = 3 ] || problems+=("$file_stats fstat calls on velmor.txt, expected 3 (the same-file check, two looks for a change)")
+  [ "$bad_sync" = 0 ] || problems+=("$syncs fdatasync or fsync calls on velmor.txt, expected 1 after the last write and before the first read")
+  [ "$file_stats" = 4 ] || problems+=("$file_stats fstat calls on velmor.txt, expected 4 (the same-file check, the emptying's, two looks for a change)")
+  [ "$empty_checks" = 1 ] || problems+=("no fstat of velmor.txt right after the emptying")
   [ "$bad_checks" = 0 ] || problems+=("the looks for a change are not an fstat of the file and a stat of its name, once after the last write of the capture and once after the last read of the report")
   [ "$input_stats" = 1 ] || problems+=("$input_stats fstat calls on standard input, expected 1")
   [ "$output_stats" = 1 ] || problems+=("$output_stats fstat calls on standard output, expected 1")
@@ -197,13 +195,12 @@ check() {
   if [ "$exact" = yes ]; then
     # Every piece with data, and no read that meets the end.
     local expected_pieces=$(( (size + 4095) / 4096 ))
-    [ "$lookaheads" = 0 ] || problems+=("$lookaheads look-aheads where no CR ends a piece")
     [ "$pieces" = "$expected_pieces" ] || problems+=("$pieces reads of velmor.txt, expected $expected_pieces")
   fi
 
   if [ "${#problems[@]}" -eq 0 ]; then
     echo "ok      $name: $file_writes file writes, $out_writes output writes, $err_writes warnings," \
-         "$pieces pieces read, $lookaheads look-aheads, $seeks lseeks, $taken signals handled"
+         "$pieces pieces read, $syncs sync, $seeks lseeks, $taken signals handled"
   else
     failed=1
     echo "FAILED  $name:"
@@ -213,7 +210,7 @@ check() {
 
 #     name                        input              writes lines warnings exact
 check "3000 eight-byte lines"     uniform            3000   3000  0        yes
-check "2000 mixed entries, CR LF" mixed              2000   2000  0        no
+check "2000 mixed entries, CR LF" mixed              2000   2000  0        yes
 check "500 non-numeric entries"   words              500    0     500      yes
 check "entry ended by the input"  last-entry-at-end  1      1     0        yes
 check "empty input"               empty              0      0     0        yes

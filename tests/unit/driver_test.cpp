@@ -157,8 +157,28 @@ TEST(Run, ChangeByAnotherProgramIsToldOfOnce) {
         {"appended to in the capture", [](FakeFileState& s) { s.appended_on_write = "x\r\n"; }, "appended to", "", 1},
         {"truncated in the report", [](FakeFileState& s) { s.cut_on_read = 10; }, "truncated", "150  30\r\n7  1.4\r\n",
          2},
+        // A cut that leaves every digit of the last line (only its LF
+        // goes) still shows that number, and is said.
+        {"truncated by its last LF in the report", [](FakeFileState& s) { s.cut_on_read = 14; }, "truncated",
+         "150  30\r\n7  1.4\r\n12345  2469\r\n", 2},
         {"appended to in the report", [](FakeFileState& s) { s.appended_on_read = "150  30\r\n"; }, nullptr,
          "150  30\r\n7  1.4\r\n12345  2469\r\n", 2},
+        {"overwritten in the report",
+         [](FakeFileState& s) { s.on_read = [](FakeFileState& f, int) { f.bytes[0] = '9'; }; }, "overwritten",
+         "950  190\r\n7  1.4\r\n12345  2469\r\n", 2},
+        {"emptied and filled anew in the report",
+         [](FakeFileState& s) { s.on_read = [](FakeFileState& f, int) { f.bytes = "90\r\n1\r\n22222\r\n3\r\n"; }; },
+         "overwritten", "90  18\r\n1  0.2\r\n22222  4444.4\r\n3  0.6\r\n", 2},
+        {"overwritten after the report",
+         [](FakeFileState& s) {
+             s.on_look = [](FakeFileState& f, int look) {
+                 if (look == 2) {
+                     f.bytes = "150  30\r\n7  1.4\r\n12345  2469\r\n";
+                     ++f.times.modified_seconds;
+                 }
+             };
+         },
+         "overwritten", "150  30\r\n7  1.4\r\n12345  2469\r\n", 2},
         {"unchanged", [](FakeFileState&) {}, nullptr, "150  30\r\n7  1.4\r\n12345  2469\r\n", 2},
     };
     for (const auto& c : cases) {
@@ -176,6 +196,33 @@ TEST(Run, ChangeByAnotherProgramIsToldOfOnce) {
         EXPECT_EQ(state->change_checks, c.checks)
             << c.name << ": one look when the capture ends, one when the report ends";
     }
+}
+
+TEST(Run, FailedSyncIsAFailedWriteAndTheReportStillRuns) {
+    // The entries are in the file for every reader; only the disk may not
+    // have them. Said as a failed write, with the system's reason.
+    auto state = std::make_shared<FakeFileState>();
+    state->sync_error = OsError{EIO};
+    const Outcome r = run_with("150 7\n", state);
+    EXPECT_EQ(r.err, message_lines("velmor: cannot write velmor.txt: " + describe(OsError{EIO}) + "\n"));
+    EXPECT_EQ(r.out, "150  30\r\n7  1.4\r\n");
+    EXPECT_EQ(r.file, "150\r\n7\r\n");
+    EXPECT_EQ(state->writes_before_sync, 2);
+    EXPECT_EQ(state->reads_before_sync, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.waits, 1);
+}
+
+TEST(Run, FileThatKeepsItsBytesWhenEmptiedGetsNoEntry) {
+    auto state = std::make_shared<FakeFileState>();
+    state->bytes = "old old old\r\n";
+    state->empty_ignored = true;
+    const Outcome r = run_with("5\n", state);
+    EXPECT_EQ(r.err, message_lines("velmor: velmor.txt: could not be emptied; nothing was stored in it\n"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.file, "old old old\r\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.waits, 1);
 }
 
 TEST(Run, StandardStreamThatIsTheFileLeavesItUnchanged) {

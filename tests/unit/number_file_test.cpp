@@ -430,6 +430,43 @@ TEST(NumberFileOpen, FileHeldByAnotherRunIsLeftAsItIs) {
     EXPECT_FALSE(g.file.in_use());
 }
 
+TEST(NumberFileOpen, EmptyingThatLeavesBytesClosesTheFileAndStoresNothing) {
+    // A file system that answers success and keeps the bytes (FAT through
+    // FUSE): no entry may follow the old content.
+    Fixture f;
+    f.state->bytes = "old old old\r\n";
+    f.state->empty_ignored = true;
+    open_emptied(f.file);
+    EXPECT_TRUE(f.file.not_emptied());
+    EXPECT_TRUE(f.file.any_flag());
+    EXPECT_FALSE(f.state->open);
+    f.store("5");
+    EXPECT_EQ(f.state->bytes, "old old old\r\n");
+    EXPECT_EQ(f.state->write_calls, 0);
+    EXPECT_FALSE(f.file.take_error().has_value()) << "no failure of the system's to report";
+    EXPECT_EQ(f.file.check_unchanged(), FileChange::none);
+}
+
+TEST(NumberFileOpen, SyncComesOnceAfterTheStoresAndItsFailureKeepsTheStream) {
+    Fixture f;
+    open_emptied(f.file);
+    f.store("150");
+    f.store("7");
+    f.state->sync_error = OsError{EIO};
+    f.file.sync();
+    EXPECT_EQ(f.state->sync_calls, 1);
+    EXPECT_EQ(f.state->writes_before_sync, 2);
+    const auto error = f.file.take_error();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->step, "write");
+    EXPECT_EQ(error->why.code, EIO);
+    EXPECT_FALSE(f.file.any_flag()) << "the entries are in the file: the report still runs";
+    EXPECT_EQ(f.file.check_unchanged(), FileChange::none);
+    f.file.rewind();
+    EXPECT_EQ(f.read_all(), "150\n7\n");
+    EXPECT_EQ(f.file.check_unchanged(), FileChange::none);
+}
+
 TEST(NumberFileOpen, FailedEmptyingClosesTheFileAndFailsTheStream) {
     Fixture f;
     f.state->bytes = "old\r\n";
@@ -638,24 +675,33 @@ TEST(NumberFileRead, SameCharactersForDenseLineEnds) {
 }
 
 TEST(NumberFileRead, CrAs4096thByteBeforeLfIsOneLineFeed) {
+    // The CR of 123 is a piece's last byte and its LF the next piece's
+    // first. The CR waits in the stream's own buffer: no byte is read twice
+    // and the position never moves back (a seek back, which past 4 GiB could
+    // fail on Windows, once let the LF go and 123 and 456 merge into 123456).
     Fixture f;
-    f.state->bytes = std::string(4095, '1') + "\r\n2\r\n";
-    f.file.open_unemptied("velmor.txt");
-    const std::string chars = f.read_all();
-    EXPECT_EQ(chars, std::string(4095, '1') + "\n2\n");
-    // The look-ahead byte was given back and read again with the next piece.
-    EXPECT_EQ(f.state->read_requests.front(), 4096U);
-    EXPECT_EQ(f.state->read_requests.at(1), 1U);
+    open_emptied(f.file);
+    f.store(std::string(4090, '7'));
+    f.store("123");
+    f.store("456");
+    f.file.rewind();
+    EXPECT_EQ(f.read_all(), std::string(4090, '7') + "\n123\n456\n");
+    EXPECT_EQ(f.state->read_requests, (std::vector<std::size_t>{4096, 6}));
+    EXPECT_EQ(f.state->pos, f.state->bytes.size());
 }
 
-TEST(NumberFileRead, SubstituteLeavesThePositionOnItself) {
+TEST(NumberFileRead, SubstituteEndsTheDataUntilTheRewind) {
     Fixture f;
     f.state->bytes =
         "12\r\n\x1A"
         "34\r\n";
     f.file.open_unemptied("velmor.txt");
     EXPECT_EQ(f.read_all(), "12\n");
-    EXPECT_EQ(f.state->pos, 4U);
+    const std::size_t reads = f.state->read_requests.size();
+    EXPECT_EQ(f.read_all(), "");
+    EXPECT_EQ(f.state->read_requests.size(), reads) << "nothing more is read after a 0x1A";
+    f.file.rewind();
+    EXPECT_EQ(f.read_all(), "12\n");
 }
 
 TEST(NumberFileRead, RewindReadsFromTheFirstByte) {
@@ -675,8 +721,8 @@ TEST(NumberFileRead, ReadBackEndsWithTheBytesThisStreamWrote) {
     // Another program appends to the file while it is read back (the report
     // itself, through tee -a velmor.txt; each read here adds a line): the
     // read-back stops where this stream's own bytes end, at every buffer
-    // size, and never takes a byte past them, the look-ahead after a CR
-    // included.
+    // size, and never takes a byte past them, not even to decide a CR that
+    // ends a piece.
     for (const std::size_t buffer : {1, 2, 3, 5, 4096}) {
         Fixture f(buffer);
         open_emptied(f.file);
@@ -709,6 +755,87 @@ TEST(NumberFileRead, FileCutShortWhileReadBackEndsEarly) {
     f.file.rewind();
     EXPECT_FALSE(f.file.ended_early()) << "a rewind starts the read-back afresh";
     EXPECT_EQ(f.state->change_checks, 2);
+}
+
+TEST(NumberFileRead, BytesChangedWhileReadBackAreSeenAtTheLook) {
+    // Another program writes over the stored bytes while they are read
+    // back, size and name unchanged, or empties the file and fills it anew
+    // (bigger than before, which alone would pass for an append): the look
+    // after the read-back compares what was read with what was stored. A
+    // 0x1A written in stops the read-back; the look reads the rest.
+    const std::string stored = "150\r\n7\r\n12345\r\n";
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> change;
+        FileChange seen;
+    } cases[] = {
+        {"unchanged", [](std::string&) {}, FileChange::none},
+        {"one digit", [](std::string& b) { b[0] = '9'; }, FileChange::overwritten},
+        {"two digits swapped", [](std::string& b) { std::swap(b[0], b[2]); }, FileChange::overwritten},
+        {"two lines swapped", [](std::string& b) { b = "7\r\n150\r\n12345\r\n"; }, FileChange::overwritten},
+        {"a 0x1A written in", [](std::string& b) { b[9] = '\x1A'; }, FileChange::overwritten},
+        {"emptied and filled anew", [](std::string& b) { b = "9000001\r\n9000002\r\n9000003\r\n"; },
+         FileChange::overwritten},
+        {"appended to", [](std::string& b) { b += "150  30\r\n"; }, FileChange::appended},
+    };
+    for (const std::size_t buffer : {std::size_t{4}, NumberFile::default_buffer_size}) {
+        for (const auto& c : cases) {
+            Fixture f(buffer);
+            open_emptied(f.file);
+            f.store("150");
+            f.store("7");
+            f.store("12345");
+            ASSERT_EQ(f.state->bytes, stored);
+            EXPECT_EQ(f.file.check_unchanged(), FileChange::none);
+            f.file.rewind();
+            f.state->on_read = [&](FakeFileState& s, int call) {
+                if (call == 1) {
+                    c.change(s.bytes);
+                }
+            };
+            f.read_all();
+            EXPECT_EQ(f.file.check_unchanged(), c.seen) << c.name << ", buffer " << buffer;
+        }
+    }
+}
+
+TEST(NumberFileRead, AfterTheReadBackTheStoredBytesAreReadAgainWhenTheTimesMoved) {
+    // A write over bytes already read back (cat > velmor.txt, tee
+    // velmor.txt on the report) moves the file's times: the look reads the
+    // stored bytes once more. When the times stayed, it reads nothing.
+    const struct {
+        const char* name;
+        bool times_move;
+        std::function<void(std::string&)> change;
+        FileChange seen;
+        std::size_t reads_at_look;
+    } cases[] = {
+        {"nothing happened", false, [](std::string&) {}, FileChange::none, 0},
+        {"overwritten", true, [](std::string& b) { b.replace(0, 9, "150  30\r\n"); }, FileChange::overwritten, 1},
+        {"emptied and filled anew", true, [](std::string& b) { b = "150  30\r\n7  1.4\r\n12345  2469\r\n"; },
+         FileChange::overwritten, 1},
+        {"emptied", true, [](std::string& b) { b.clear(); }, FileChange::truncated, 0},
+        {"appended to", true, [](std::string& b) { b += "150  30\r\n"; }, FileChange::appended, 1},
+        {"only its times moved", true, [](std::string&) {}, FileChange::none, 1},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        open_emptied(f.file);
+        f.store("150");
+        f.store("7");
+        f.store("12345");
+        f.state->times.modified_nanoseconds = 1;
+        EXPECT_EQ(f.file.check_unchanged(), FileChange::none);
+        f.file.rewind();
+        EXPECT_EQ(f.read_all(), "150\n7\n12345\n");
+        const std::size_t reads = f.state->read_requests.size();
+        c.change(f.state->bytes);
+        if (c.times_move) {
+            f.state->times.modified_nanoseconds = 2;
+        }
+        EXPECT_EQ(f.file.check_unchanged(), c.seen) << c.name;
+        EXPECT_EQ(f.state->read_requests.size() - reads, c.reads_at_look) << c.name;
+    }
 }
 
 TEST(NumberFileRead, ReadErrorIsEndOfDataAndIsKeptForTheDriver) {

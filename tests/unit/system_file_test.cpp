@@ -3,13 +3,16 @@
 // of the three streams. The driver refuses a run on that answer, so it must
 // be right on every platform; under Wine this is where the Win32 check runs
 // on handles that carry a volume serial number. A pipe or a device is never
-// the file.
+// the file. And the calls around the capture: the size after the emptying,
+// the sync, the read from the start.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "number_file/os_file.hpp"
@@ -97,6 +100,32 @@ TEST(SystemFile, IsHeldFromOpenToClose) {
         left.assign(std::istreambuf_iterator<char>(in), {});
     }
     EXPECT_EQ(left, "5\r\n");
+}
+
+TEST(SystemFile, EmptiesToNoByteSyncsAndReadsBack) {
+    // What the stream asks of the real file around the capture: its size
+    // after the emptying (none left), the sync after the last write, and
+    // the bytes read back from the start.
+    InFreshDirectory here;
+    std::ofstream("velmor.txt", std::ios::binary) << "old old old\r\n";
+    const auto file = make_system_file();
+    ASSERT_FALSE(file->open("velmor.txt").has_value());
+    EXPECT_EQ(file->size(), std::optional<std::uint64_t>(13));
+    ASSERT_FALSE(file->empty().has_value());
+    EXPECT_EQ(file->size(), std::optional<std::uint64_t>(0));
+    const std::string lines = "150\r\n7\r\n";
+    const IoResult wrote = file->write(reinterpret_cast<const unsigned char*>(lines.data()), lines.size());
+    ASSERT_FALSE(wrote.failed);
+    EXPECT_EQ(wrote.count, lines.size());
+    EXPECT_FALSE(file->sync().has_value());
+    EXPECT_EQ(file->size(), std::optional<std::uint64_t>(lines.size()));
+    ASSERT_FALSE(file->seek_to_start().has_value());
+    std::string back(16, '\0');
+    const IoResult read = file->read(reinterpret_cast<unsigned char*>(back.data()), back.size());
+    ASSERT_FALSE(read.failed);
+    back.resize(read.count);
+    EXPECT_EQ(back, lines);
+    EXPECT_FALSE(file->close().has_value());
 }
 
 TEST(SystemFile, PipesAndDevicesAreNeverIt) {
