@@ -18,9 +18,11 @@ public:
 
     // Waits for one key press without echo, then restores the device's mode.
     // Returns at once, silently, when there is no console to read or nobody
-    // at it (a console without a window), and when standard output or
-    // error is a pipe: the program reading it (a pager) owns the terminal
-    // then, and a key or a mode taken from it would be its loss.
+    // at it (a console without a window), when the process is a job in the
+    // background of its terminal, and when standard output or error is a
+    // pipe: the program reading it (a pager) owns the terminal then, and a
+    // key or a mode taken from it would be its loss (every reason is in
+    // key_wait/wait_decision.hpp).
     virtual void wait_for_key() = 0;
 };
 

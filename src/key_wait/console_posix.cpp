@@ -3,9 +3,9 @@
 // it is put in non-canonical mode with no echo, no signal keys and no flow
 // control, so every key (Ctrl+C too) arrives as bytes; the saved mode comes
 // back with TCSANOW, so that a key typed while the report printed is not
-// flushed away but ends the wait at once. With standard output or error a
-// pipe there is no wait: the terminal belongs to the program reading the
-// pipe.
+// flushed away but ends the wait at once. Whether there is a wait at all is
+// decided in key_wait/wait_decision.hpp; this half only finds out the
+// facts.
 //
 // The wait takes exactly the bytes of one key and leaves every byte typed
 // after it in the terminal for the next program: it reads one byte at a
@@ -44,6 +44,7 @@
 
 #include "key_wait/console.hpp"
 #include "key_wait/key_sequence.hpp"
+#include "key_wait/wait_decision.hpp"
 #include "platform/posix_interrupt.hpp"
 #include "platform/posix_support.hpp"
 
@@ -208,22 +209,7 @@ public:
     }
 
     void wait_for_key() override {
-        if (fd_ < 0) {
-            return;
-        }
-        // velmor | less, or velmor 2>&1 >/dev/null | less for the warnings
-        // alone: a key taken here is one the pager never gets, and a pager
-        // that saves the terminal's mode while the wait has it raw restores
-        // it raw. Some shells make their pipes of socket pairs.
-        for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
-            struct stat out{};
-            if (::fstat(stream, &out) == 0 && (S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode))) {
-                return;
-            }
-        }
-        // A job in the background of its shell has no console to itself:
-        // touching the terminal's mode would stop it with SIGTTOU.
-        if (tcgetpgrp(fd_) != getpgrp()) {
+        if (!should_wait(wait_facts())) {
             return;
         }
         struct termios saved;
@@ -257,6 +243,24 @@ public:
 
 private:
     enum class Next { byte, pause, end };
+
+    // Without a terminal nothing more is asked, so that a run without one
+    // looks at each standard stream once, when it starts (the system-call
+    // contract counts those looks).
+    WaitFacts wait_facts() const {
+        WaitFacts facts{.console_open = fd_ >= 0, .someone_at_it = true};
+        if (facts.console_open) {
+            facts.output_is_pipe = is_pipe(STDOUT_FILENO);
+            facts.error_is_pipe = is_pipe(STDERR_FILENO);
+            facts.in_foreground = tcgetpgrp(fd_) == getpgrp();
+        }
+        return facts;
+    }
+
+    static bool is_pipe(int fd) {
+        struct stat status{};
+        return ::fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+    }
 
     // Reads the bytes of one key, and no byte after it.
     void read_one_key(const sigset_t& while_waiting) const {

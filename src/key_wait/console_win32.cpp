@@ -15,11 +15,11 @@
 // station nobody sees (a service, a task run without the user logged on)
 // still opens and reads, but nobody can type at it, nor at any console of
 // session 0 but a pseudo console's; there the wait ends at once, as on a
-// POSIX system without a terminal. Nor is there a wait when
-// standard output or standard error is a pipe: the console is the pager's
-// then. The window's
-// place is asked through its parent: a top-level window's is its desktop's
-// window, a message-only window's the parent of every message-only window.
+// POSIX system without a terminal. That decision and the others on whether
+// to wait (key_wait/wait_decision.hpp) are pure; this half only finds out
+// the facts. The window's place is asked through its parent: a top-level
+// window's is its desktop's window, a message-only window's the parent of
+// every message-only window.
 //
 // Ctrl+C, Ctrl+Break and closing the console end the process at once,
 // through the control handler installed when the process starts
@@ -37,6 +37,7 @@
 #include "key_wait/console.hpp"
 #include "key_wait/console_window.hpp"
 #include "key_wait/key_decision.hpp"
+#include "key_wait/wait_decision.hpp"
 #include "platform/win32_interrupt.hpp"
 
 namespace velmor {
@@ -159,15 +160,8 @@ public:
     }
 
     void wait_for_key() override {
-        if (!someone_at_the_console()) {
+        if (!should_wait(wait_facts())) {
             return;
-        }
-        // velmor | more, and velmor 2>&1 >NUL | more: the key is the
-        // pager's.
-        for (const DWORD stream : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
-            if (GetFileType(GetStdHandle(stream)) == FILE_TYPE_PIPE) {
-                return;
-            }
         }
         DWORD saved = 0;
         if (!GetConsoleMode(handle_, &saved)) {
@@ -194,6 +188,20 @@ public:
     }
 
 private:
+    // Without a console nothing more is asked: no window is looked for,
+    // and user32 is not loaded.
+    WaitFacts wait_facts() const {
+        WaitFacts facts{.console_open = handle_ != INVALID_HANDLE_VALUE, .in_foreground = true};
+        if (facts.console_open) {
+            facts.someone_at_it = someone_at_the_console();
+            facts.output_is_pipe = is_pipe(STD_OUTPUT_HANDLE);
+            facts.error_is_pipe = is_pipe(STD_ERROR_HANDLE);
+        }
+        return facts;
+    }
+
+    static bool is_pipe(DWORD stream) { return GetFileType(GetStdHandle(stream)) == FILE_TYPE_PIPE; }
+
     // The step is there before the mode changes and until it is back, and
     // each change is a hold: an interrupt finds the change done or not
     // begun, and puts the saved mode back either way.
