@@ -122,7 +122,7 @@ TEST(EndingSignals, FirstProcessOfANamespaceEndsInEveryPhase) {
         GTEST_SKIP() << "POSIX signals; the Windows build's interrupts are tested under " << *runner();
     }
     if (!pid_namespaces_usable()) {
-        GTEST_SKIP() << "unshare -fp cannot make a PID namespace here (it needs root)";
+        GTEST_SKIP() << "unshare -fp cannot make a PID namespace here: " << pid_namespaces_unusable_reason();
     }
     // The kernel drops a signal at its default action for the first process
     // of a PID namespace: without a handler in place the program would go on
