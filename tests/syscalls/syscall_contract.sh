@@ -25,7 +25,7 @@
 # SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1 and SIGPIPE are among those
 # taken. No sigaction call comes after the open, whatever the entries'
 # lengths (a run with an entry of 5000 bytes too). A whole run of one entry
-# makes at most 112 system calls: 108 on Linux with glibc, 54 of them the
+# makes at most 112 system calls: 110 on Linux with glibc, 54 of them the
 # handlers' set-up (a sigprocmask, 52 sigaction calls, the mask restored).
 #
 # usage: syscall_contract.sh VELMOR [STRACE [MOST_CALLS]]   (exit 77: skipped)
