@@ -9,7 +9,7 @@
 #   and relocating the shared C++ runtime under BIND_NOW was half of a
 #   one-entry run (0.74 ms of CPU against 0.43 ms, 1.78 million instructions
 #   against 0.19 million). On by default: the tarball and the .deb come from
-#   one build, and the README says why the .deb takes the static runtime too.
+#   one build, and docs/packaging.md says why the .deb takes the static runtime too.
 #   A distribution that wants the shared libstdc++ turns it off.
 # - Sections of their own and --gc-sections drop the parts of the static
 #   runtime the program never calls: 289 kB to 168 kB, 8,000 fewer

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Testing/Temporary/LastTest.log names every test of the run, where the
-# README sends a reader for the reasons of the skips, also when a test of
-# the run starts ctest again (macos_checks_pass_with_bsd_tools does). The
+# Testing/Temporary/LastTest.log names every test of the run, where
+# CONTRIBUTING.md sends a reader for the reasons of the skips, also when a
+# test of the run starts ctest again (macos_checks_pass_with_bsd_tools does). The
 # run here is that test and one other, from a test tree that holds only
 # this build tree's test list, so that its log is not the one of the run
 # this check is part of.

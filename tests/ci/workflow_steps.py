@@ -26,15 +26,15 @@ runner's default: bash on Linux and macOS, PowerShell on Windows) and
                packages job but the package installs, for each package of
                its matrix, with the environment that a step writes into
                $GITHUB_ENV handed on to the next, and its SHA256SUMS step),
-               once by README.md's recipe under "Reproducing a release"
-               (the command block of that section, as it stands), neither
+               once by docs/packaging.md's recipe under "Reproducing a
+               release" (the command block of that section, as it stands), neither
                with a SOURCE_DATE_EPOCH of its own; the sums must agree.
 
 Exits 77 (skipped) when a tool it needs is missing, saying which.
 Usage: workflow_steps.py shellcheck SHELLCHECK SOURCE_DIR WORKFLOW...
        workflow_steps.py windows-run WINE CPACK CMAKE BUILD_DIR VERSION WORKFLOW
        workflow_steps.py release PACKAGE CPACK SOURCE_DIR BUILD_DIR VERSION WORKFLOW
-       workflow_steps.py rebuild CPACK BUILD_DIR VERSION WORKFLOW README
+       workflow_steps.py rebuild CPACK BUILD_DIR VERSION WORKFLOW RECIPE_PAGE
 """
 
 import os
@@ -334,11 +334,11 @@ def release(argv):
     return 0
 
 
-def readme_recipe(readme):
-    """The command block of README.md's section "Reproducing a release"."""
-    with open(readme, encoding="utf-8") as stream:
+def recipe_block(page):
+    """The command block of docs/packaging.md's section "Reproducing a release"."""
+    with open(page, encoding="utf-8") as stream:
         lines = stream.read().splitlines()
-    start = lines.index("### Reproducing a release")
+    start = lines.index("## Reproducing a release")
     block = []
     for line in lines[start + 1:]:
         if line.startswith("#"):
@@ -353,7 +353,7 @@ def readme_recipe(readme):
 
 
 def rebuild(argv):
-    cpack, build, version, workflow, readme = argv
+    cpack, build, version, workflow, page = argv
     for tool, package in (("dpkg-shlibdeps", "dpkg-dev"), ("file", "file"), ("sha256sum", "coreutils"),
                           ("ninja", "ninja-build"), ("x86_64-w64-mingw32-g++-posix", "g++-mingw-w64-x86-64")):
         if not shutil.which(tool):
@@ -362,7 +362,7 @@ def rebuild(argv):
     jobs = load(workflow)["jobs"]
     packages_job = jobs["packages"]
     matrix = packages_job["strategy"]["matrix"]["include"]
-    recipe = readme_recipe(readme)
+    recipe = recipe_block(page)
     # The tools of this build first, and no time of the caller's: each way
     # must find its SOURCE_DATE_EPOCH itself.
     base_env = {name: value for name, value in os.environ.items()
@@ -442,13 +442,13 @@ def rebuild(argv):
             with open(os.path.join(dist, "SHA256SUMS")) as listed:
                 sums["release.yml"] = dict(reversed(line.split()) for line in listed if line.strip())
 
-        # README.md's recipe, in a directory of another name.
-        checkout = unpack("the README's way")
+        # docs/packaging.md's recipe, in a directory of another name.
+        checkout = unpack("the recipe's way")
         ran = bash(recipe, checkout, base_env, ["-e"], log)
         if ran.returncode != 0:
-            failures.append(f"README.md's recipe: exit status {ran.returncode}")
+            failures.append(f"docs/packaging.md's recipe: exit status {ran.returncode}")
         else:
-            sums["README.md"] = {os.path.basename(found.group(2)): found.group(1)
+            sums["docs/packaging.md"] = {os.path.basename(found.group(2)): found.group(1)
                                  for found in re.finditer(r"^([0-9a-f]{64})  (\S+)$", ran.stdout, re.M)}
         log.close()
         if failures:
@@ -460,7 +460,7 @@ def rebuild(argv):
             print(f"  {table[name]}  {name}")
         if sorted(table) != want:
             failures.append(f"{way} gives sums of {sorted(table)}, want {want}")
-    if len(sums) == 2 and sums["release.yml"] != sums["README.md"]:
+    if len(sums) == 2 and sums["release.yml"] != sums["docs/packaging.md"]:
         failures.append("the sums differ")
     for failure in failures:
         print(failure)
