@@ -9,7 +9,7 @@
 #include <csignal>
 
 #include "platform/posix_interrupt.hpp"
-#include "platform/process_start.hpp"
+#include "process_start.hpp"
 
 namespace velmor {
 

@@ -2,7 +2,7 @@
 // that registers a step with it (platform/win32_interrupt.hpp). Windows has
 // no signal for a file-size limit; a write that cannot be done fails and is
 // reported.
-#include "platform/process_start.hpp"
+#include "process_start.hpp"
 #include "platform/win32_interrupt.hpp"
 
 namespace velmor {

@@ -1,5 +1,5 @@
 // POSIX systems spell the options with two dashes only.
-#include "command_line/options.hpp"
+#include "command_line/request.hpp"
 
 namespace velmor {
 

@@ -1,5 +1,5 @@
 // Windows takes "/?" for help too, as its own console programs do.
-#include "command_line/options.hpp"
+#include "command_line/request.hpp"
 
 namespace velmor {
 

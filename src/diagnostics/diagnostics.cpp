@@ -1,12 +1,11 @@
 // The diagnostics sink; see diagnostics.hpp.
-#include "diagnostics.hpp"
+#include "diagnostics/diagnostics.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "platform/message_line_end.hpp"
-#include "platform/os_error.hpp"
+#include "diagnostics/os_error.hpp"
 
 namespace velmor {
 

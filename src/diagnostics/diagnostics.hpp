@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "io_types.hpp"
+#include "io/io_types.hpp"
 
 namespace velmor {
 

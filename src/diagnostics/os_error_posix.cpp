@@ -1,7 +1,8 @@
-// POSIX reason texts: the system's own, from strerror(3).
+// POSIX reason texts: the system's own, from strerror(3); messages end with
+// LF, as every line of a POSIX tool's diagnostics.
 #include <cstring>
 
-#include "platform/os_error.hpp"
+#include "diagnostics/os_error.hpp"
 
 namespace velmor {
 
@@ -11,5 +12,7 @@ std::string describe(OsError error) {
     }
     return std::strerror(error.code);
 }
+
+std::string_view message_line_end() { return "\n"; }
 
 }  // namespace velmor

@@ -6,14 +6,16 @@
 // ANSI code page (1252, 1251, ...), the one Windows programs read text in.
 // Letters the target page lacks come out as the system's nearest fit, on
 // purpose: a person reads the message, and "Acces refuse" reads better than
-// "Acc?s refus?". Stored input never takes that path (Fit::exact).
+// "Acc?s refus?". Stored input never takes that path (Fit::exact). Messages
+// end with CR LF, as the report does, so that `2> err.txt` holds one kind of
+// line end.
 #include <windows.h>
 
 #include <string>
 
-#include "platform/os_error.hpp"
+#include "diagnostics/os_error.hpp"
 #include "platform/win32_support.hpp"
-#include "platform/reason_text.hpp"
+#include "diagnostics/windows/reason_text.hpp"
 
 namespace velmor {
 
@@ -65,5 +67,7 @@ std::string describe(OsError error) {
     }
     return reason;
 }
+
+std::string_view message_line_end() { return "\r\n"; }
 
 }  // namespace velmor

@@ -35,8 +35,8 @@
 #include <string_view>
 
 #include "key_wait/console.hpp"
-#include "key_wait/console_window.hpp"
-#include "key_wait/key_decision.hpp"
+#include "key_wait/windows/console_window.hpp"
+#include "key_wait/windows/key_decision.hpp"
 #include "key_wait/wait_decision.hpp"
 #include "platform/win32_interrupt.hpp"
 

@@ -16,7 +16,7 @@
 #define VELMOR_CHECKSUM_AVX2 1
 #endif
 #else
-#include "byte_words.hpp"
+#include "text/byte_words.hpp"
 #endif
 
 namespace velmor {

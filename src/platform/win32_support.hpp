@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "io_types.hpp"
+#include "io/io_types.hpp"
 
 namespace velmor::win32 {
 

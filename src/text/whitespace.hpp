@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "byte_words.hpp"
+#include "text/byte_words.hpp"
 
 namespace velmor {
 

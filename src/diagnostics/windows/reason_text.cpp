@@ -1,5 +1,5 @@
 // Reason-text shaping; see reason_text.hpp.
-#include "platform/reason_text.hpp"
+#include "diagnostics/windows/reason_text.hpp"
 
 namespace velmor {
 

@@ -1,5 +1,5 @@
 // The decision on a console's window; see console_window.hpp.
-#include "key_wait/console_window.hpp"
+#include "key_wait/windows/console_window.hpp"
 
 namespace velmor {
 

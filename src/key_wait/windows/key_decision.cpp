@@ -1,6 +1,6 @@
 // The key table; see key_decision.hpp. Virtual-key codes are those of the
 // Windows console, punctuation keys named by their place on a US keyboard.
-#include "key_wait/key_decision.hpp"
+#include "key_wait/windows/key_decision.hpp"
 
 namespace velmor {
 

@@ -1,5 +1,5 @@
 // The decision on two files' identities; see file_identity.hpp.
-#include "number_file/file_identity.hpp"
+#include "number_file/windows/file_identity.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // pages without flags are those that WideCharToMultiByte refuses
 // WC_NO_BEST_FIT_CHARS on (ERROR_INVALID_FLAGS); a page missing here that
 // refuses it all the same is converted by the round trip too.
-#include "platform/code_page.hpp"
+#include "platform/windows/code_page.hpp"
 
 namespace velmor {
 

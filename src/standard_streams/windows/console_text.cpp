@@ -1,5 +1,5 @@
 // Where a piece of console input can be cut; see console_text.hpp.
-#include "standard_streams/console_text.hpp"
+#include "standard_streams/windows/console_text.hpp"
 
 namespace velmor {
 

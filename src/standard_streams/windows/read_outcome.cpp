@@ -1,5 +1,5 @@
 // The read-outcome decision; see read_outcome.hpp.
-#include "standard_streams/read_outcome.hpp"
+#include "standard_streams/windows/read_outcome.hpp"
 
 namespace velmor {
 

@@ -12,8 +12,8 @@
 #include "fake_file.hpp"
 #include "message_lines.hpp"
 #include "open_emptied.hpp"
-#include "platform/os_error.hpp"
-#include "whitespace.hpp"
+#include "diagnostics/os_error.hpp"
+#include "text/whitespace.hpp"
 
 namespace velmor {
 namespace {

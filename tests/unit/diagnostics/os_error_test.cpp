@@ -1,6 +1,6 @@
 // The operating system's reason texts as messages use them: one line, with
 // no line end and no full stop, whatever the platform's own form is.
-#include "platform/os_error.hpp"
+#include "diagnostics/os_error.hpp"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "number_file/os_file.hpp"
-#include "platform/process_start.hpp"
+#include "process_start.hpp"
 
 namespace velmor {
 namespace {

@@ -1,7 +1,7 @@
 // The shape of a reason text made from a system message: one line, with no
 // line end and no full stop, and the words and letters inside left as the
 // system gave them (UTF-16, before any conversion for the screen).
-#include "platform/reason_text.hpp"
+#include "diagnostics/windows/reason_text.hpp"
 
 #include <gtest/gtest.h>
 

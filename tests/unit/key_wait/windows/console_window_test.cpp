@@ -1,7 +1,7 @@
 // When the key wait waits on a Windows console: only where a person can see
 // the console's window, outside session 0, or types into the terminal of a
 // pseudo console, whatever station or session that runs on.
-#include "key_wait/console_window.hpp"
+#include "key_wait/windows/console_window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The table of key presses that end the wait for a key, row by row and
 // column by column, and the precedence of the modifiers. The counts per
 // column show that no key outside the named rows ends the wait.
-#include "key_wait/key_decision.hpp"
+#include "key_wait/windows/key_decision.hpp"
 
 #include <gtest/gtest.h>
 

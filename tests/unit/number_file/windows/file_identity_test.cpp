@@ -2,7 +2,7 @@
 // 64-bit index, never by one of each, and an id of zeros is no id. Where
 // neither kind is known on both sides (a share that gives no file id), by
 // the final paths.
-#include "number_file/file_identity.hpp"
+#include "number_file/windows/file_identity.hpp"
 
 #include <gtest/gtest.h>
 

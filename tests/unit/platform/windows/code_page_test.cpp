@@ -2,7 +2,7 @@
 // lookalike: the pages that take the no-best-fit flag, the two that hold
 // every character, and the ones that take no flags, whose conversion is
 // checked by a round trip.
-#include "platform/code_page.hpp"
+#include "platform/windows/code_page.hpp"
 
 #include <gtest/gtest.h>
 

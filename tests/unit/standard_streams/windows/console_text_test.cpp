@@ -1,7 +1,7 @@
 // Where a piece of UTF-16 console input can be cut: never between the two
 // halves of a surrogate pair, which would turn one character typed into
 // two replacement characters stored.
-#include "standard_streams/console_text.hpp"
+#include "standard_streams/windows/console_text.hpp"
 
 #include <gtest/gtest.h>
 

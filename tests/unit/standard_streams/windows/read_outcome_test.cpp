@@ -3,7 +3,7 @@
 // interrupted read (success, no bytes, an abort) is the case that must never
 // look like the end of input, and an empty non-blocking pipe
 // must be waited on, never taken for its end or for a failure.
-#include "standard_streams/read_outcome.hpp"
+#include "standard_streams/windows/read_outcome.hpp"
 
 #include <gtest/gtest.h>
 
