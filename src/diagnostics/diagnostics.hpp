@@ -1,6 +1,6 @@
 // The one sink for the program's messages, owned by the driver. Every line
 // has the form "velmor: <what>: <why>", ends with the platform's line end
-// (message_line_end.hpp) and goes to standard error as raw bytes; a failure
+// (os_error.hpp) and goes to standard error as raw bytes; a failure
 // of the operating system names the step that failed ("velmor: cannot
 // write velmor.txt: <reason>"), the reason last. Errors decide the exit
 // status; warnings do not. The sink knows no stream: each stream describes
