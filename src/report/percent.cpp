@@ -17,7 +17,6 @@
 // of all 2^32 inputs against printf's "%d  %.6g".
 #include "report/percent.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
