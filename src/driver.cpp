@@ -26,7 +26,7 @@
 #include "capture/capture.hpp"
 #include "standard_streams/text_input.hpp"
 #include "standard_streams/text_output.hpp"
-#include "diagnostics.hpp"
+#include "diagnostics/diagnostics.hpp"
 #include "capture/entry_buffer.hpp"
 #include "number_file/number_file.hpp"
 #include "report/report.hpp"

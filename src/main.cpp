@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line/options.hpp"
+#include "command_line/request.hpp"
 #include "key_wait/console.hpp"
 #include "standard_streams/standard_streams.hpp"
 #include "driver.hpp"
 #include "number_file/os_file.hpp"
-#include "platform/process_start.hpp"
+#include "process_start.hpp"
 #include "version.hpp"
 
 int main(int argc, char** argv) {

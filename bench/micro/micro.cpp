@@ -19,7 +19,7 @@
 
 #include "capture/capture.hpp"
 #include "standard_streams/text_input.hpp"
-#include "diagnostics.hpp"
+#include "diagnostics/diagnostics.hpp"
 #include "standard_streams/text_output.hpp"
 #include "number_file/number_file.hpp"
 #include "report/number_reader.hpp"

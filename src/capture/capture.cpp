@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <span>
 
-#include "whitespace.hpp"
+#include "text/whitespace.hpp"
 
 namespace velmor {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "standard_streams/text_input.hpp"
-#include "diagnostics.hpp"
+#include "diagnostics/diagnostics.hpp"
 #include "capture/entry_buffer.hpp"
 #include "number_file/number_file.hpp"
 

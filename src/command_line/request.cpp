@@ -1,5 +1,5 @@
 // The option tables and the answers to the command line's requests; pure,
-// tested by tables (command_line_test.cpp).
+// tested by tables (request_test.cpp).
 #include "command_line/request.hpp"
 
 #include <algorithm>

@@ -4,8 +4,9 @@
 // a run empties velmor.txt, so a person asking must get an answer, with no
 // file touched and no key waited for, instead of a run. The options each
 // platform spells are a table (posix_options, windows_options), and the
-// platform piece options.hpp picks this platform's; both tables are pure,
-// so that their cases are tested on every platform.
+// platform halves (request_posix.cpp, request_win32.cpp) pick this
+// platform's; both tables are pure, so that their cases are tested on every
+// platform.
 #pragma once
 
 #include <span>
@@ -31,6 +32,10 @@ struct OptionTable {
 
 extern const OptionTable posix_options;
 extern const OptionTable windows_options;
+
+// This platform's table: POSIX spells the options with two dashes only;
+// Windows takes "/?" for help too, as its own console programs do.
+const OptionTable& platform_options();
 
 // `arguments` without the program's name: a request other than a run only
 // for exactly one argument spelled as in `table` (case and all).

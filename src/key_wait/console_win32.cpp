@@ -6,7 +6,7 @@
 // keyboard arrives as an ordinary key press instead of an interrupt. Events
 // are read one at a time, so nothing after the deciding press is taken.
 //
-// The wait needs someone who can press a key (key_wait/console_window.hpp):
+// The wait needs someone who can press a key (key_wait/windows/console_window.hpp):
 // a console window that a person can see, a shown window of the process's
 // own desktop on a station shown to a user, or the terminal of a pseudo
 // console. A console without a window (CREATE_NO_WINDOW: CI runners, many
@@ -35,8 +35,8 @@
 #include <string_view>
 
 #include "key_wait/console.hpp"
-#include "key_wait/console_window.hpp"
-#include "key_wait/key_decision.hpp"
+#include "key_wait/windows/console_window.hpp"
+#include "key_wait/windows/key_decision.hpp"
 #include "key_wait/wait_decision.hpp"
 #include "platform/win32_interrupt.hpp"
 
@@ -101,7 +101,7 @@ bool load_user32(User32& calls) {
 }
 
 // What the system says of the console's window, for the decision of
-// console_window.hpp.
+// windows/console_window.hpp.
 bool station_shown(const User32& calls) {
     USEROBJECTFLAGS flags{};
     const HWINSTA station = calls.get_process_window_station();

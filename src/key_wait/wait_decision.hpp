@@ -13,7 +13,7 @@
 // wait has it raw restores it raw.
 //
 // Whether a Windows console has someone at it is a decision of its own
-// (console_window.hpp), taken in here as one fact: its six facts of a
+// (windows/console_window.hpp), taken in here as one fact: its six facts of a
 // window mean nothing to a POSIX terminal, and its table covers them.
 #pragma once
 

@@ -10,13 +10,13 @@
 #include <emmintrin.h>
 #define VELMOR_CHECKSUM_SSE2 1
 // GCC and clang also build an AVX2 form, taken where the processor has it:
-// four lanes to a register, about 75 GB/s.
+// four lanes to a register.
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #define VELMOR_CHECKSUM_AVX2 1
 #endif
 #else
-#include "byte_words.hpp"
+#include "text/byte_words.hpp"
 #endif
 
 namespace velmor {

@@ -10,10 +10,10 @@
 // one in 2^64. It guards against accidents, not against someone forging
 // bytes. The arithmetic is adds, XORs and 32-by-32-bit products, several
 // lanes at a time in vector registers where the processor has them: two in
-// SSE2 (every x86-64, about 45 GB/s on one core), four in AVX2 where the
-// compiler can pick it at run time (GCC and clang; about 80 GB/s), against
-// 22 GB/s a word at a time, which on a 100 MB entry, read back and stored,
-// was 7 % of the run (figures in bench/README.md).
+// SSE2 (every x86-64), four in AVX2 where the compiler can pick it at run
+// time (GCC and clang), each well ahead of a word at a time, whose cost
+// showed in the run of a long entry read back and stored (figures in
+// bench/README.md).
 #pragma once
 
 #include <array>

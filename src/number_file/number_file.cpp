@@ -208,8 +208,8 @@ void NumberFile::fail_write_out(OsError why) {
 }
 
 // The lines written stay in the buffer until it has no room for the next
-// one, and go into the checksum together: a call per line was two thirds
-// of the checksum's cost on short entries (callgrind).
+// one, and go into the checksum together: a call per line was most of the
+// checksum's cost on short entries (callgrind; figures in bench/README.md).
 void NumberFile::sum_written() {
     stored_sum_.add(out_.get(), line_start_);
     out_len_ = line_start_ = 0;

@@ -103,7 +103,7 @@
 #include "first_error.hpp"
 #include "number_file/checksum.hpp"
 #include "number_file/os_file.hpp"
-#include "io_types.hpp"
+#include "io/io_types.hpp"
 
 namespace velmor {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "io_types.hpp"
+#include "io/io_types.hpp"
 
 namespace velmor {
 

@@ -26,7 +26,7 @@
 // not keep the 64-bit file index unique; the older call stands in where the
 // system lacks it. An id of zeros, or none, is not known. Where no id of
 // one kind is known for both (a share that gives no file id), the final
-// paths decide (number_file/file_identity.hpp), so that velmor < velmor.txt
+// paths decide (number_file/windows/file_identity.hpp), so that velmor < velmor.txt
 // is refused there too rather than emptying what it is about to read; a
 // second name of the file (a hard link) is not seen there.
 #include <windows.h>
@@ -38,7 +38,7 @@
 #include <iterator>
 #include <optional>
 
-#include "number_file/file_identity.hpp"
+#include "number_file/windows/file_identity.hpp"
 #include "number_file/os_file.hpp"
 #include "platform/win32_interrupt.hpp"
 #include "platform/win32_support.hpp"

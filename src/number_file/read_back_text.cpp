@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "byte_words.hpp"
+#include "text/byte_words.hpp"
 
 namespace velmor {
 

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstddef>
 
-#include "io_types.hpp"
+#include "io/io_types.hpp"
 
 namespace velmor::posix {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/code_page.hpp"
+#include "platform/windows/code_page.hpp"
 
 namespace velmor::win32 {
 

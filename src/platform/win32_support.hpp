@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "io_types.hpp"
+#include "io/io_types.hpp"
 
 namespace velmor::win32 {
 
@@ -31,7 +31,7 @@ bool usable(HANDLE handle);
 enum class Fit {
     // As the page's stand-in ('?'), never as another character: for what
     // is stored, where a fullwidth or superscript digit must not become a
-    // digit (code_page.hpp).
+    // digit (windows/code_page.hpp).
     exact,
     // As the nearest plain form the system knows (the best fit): for text
     // a person reads, where "Acces refuse" reads better than "Acc?s refus?".

@@ -1,8 +1,8 @@
 // Decimal text of unsigned whole numbers, as pure functions: the integer of
 // a report line and the line number of a warning. Written from the last
 // digit once the length is known, two digits at a time; std::to_chars took
-// about twice as long, a tenth of a stored number's cost and a good part of
-// a warning's (figures in bench/README.md). The exhaustive check holds the
+// longer, a share of a stored number's cost and a good part of a warning's
+// (figures in bench/README.md). The exhaustive check holds the
 // 32-bit text against std::to_chars for all 2^32 inputs.
 #pragma once
 

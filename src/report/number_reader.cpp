@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "report/eight_digits.hpp"
-#include "whitespace.hpp"
+#include "text/whitespace.hpp"
 
 namespace velmor {
 

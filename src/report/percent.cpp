@@ -17,7 +17,6 @@
 // of all 2^32 inputs against printf's "%d  %.6g".
 #include "report/percent.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -134,8 +133,9 @@ char* format_real(char* out, float value) {
     // No report produces these. printf's own "%.6g", in the C locale the
     // program never leaves, rather than std::to_chars: the library's
     // floating-point to_chars drags libm into the program for one rounding
-    // mode call, and loading that library cost about 0.05 ms, an eighth of a
-    // one-entry run (perf stat, bench/run's startup workload).
+    // mode call, and loading that library was a good part of a one-entry
+    // run (perf stat, bench/run's startup workload; figures in
+    // bench/README.md).
     const int length = std::snprintf(out, 16, "%.6g", static_cast<double>(value));
     return out + (length > 0 ? length : 0);
 }

@@ -8,7 +8,6 @@
 
 #include "report/decimal.hpp"
 #include "report/number_reader.hpp"
-#include "report/percent.hpp"
 #include "report/report_line.hpp"
 #include "standard_streams/standard_streams.hpp"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "standard_streams/text_output.hpp"
-#include "diagnostics.hpp"
+#include "diagnostics/diagnostics.hpp"
 #include "number_file/number_file.hpp"
 
 namespace velmor {

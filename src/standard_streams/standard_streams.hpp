@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "io_types.hpp"
+#include "io/io_types.hpp"
 
 namespace velmor {
 

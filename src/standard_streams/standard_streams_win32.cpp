@@ -32,8 +32,8 @@
 #include <string>
 #include <string_view>
 
-#include "standard_streams/console_text.hpp"
-#include "standard_streams/read_outcome.hpp"
+#include "standard_streams/windows/console_text.hpp"
+#include "standard_streams/windows/read_outcome.hpp"
 #include "standard_streams/standard_streams.hpp"
 #include "platform/win32_support.hpp"
 

@@ -11,7 +11,7 @@
 #include <span>
 
 #include "first_error.hpp"
-#include "io_types.hpp"
+#include "io/io_types.hpp"
 
 namespace velmor {
 

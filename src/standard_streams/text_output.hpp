@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "first_error.hpp"
-#include "io_types.hpp"
+#include "io/io_types.hpp"
 
 namespace velmor {
 

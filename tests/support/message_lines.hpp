@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/message_line_end.hpp"
+#include "diagnostics/os_error.hpp"
 
 namespace velmor::testing_support {
 

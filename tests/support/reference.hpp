@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/message_line_end.hpp"
+#include "diagnostics/os_error.hpp"
 
 namespace velmor::reference {
 

@@ -12,7 +12,7 @@
 #include "counting_console.hpp"
 #include "fake_file.hpp"
 #include "message_lines.hpp"
-#include "platform/os_error.hpp"
+#include "diagnostics/os_error.hpp"
 
 namespace velmor {
 namespace {

@@ -1,0 +1,18 @@
+// POSIX reason texts: the system's own, from strerror(3); messages end with
+// LF, as every line of a POSIX tool's diagnostics.
+#include <cstring>
+
+#include "diagnostics/os_error.hpp"
+
+namespace velmor {
+
+std::string describe(OsError error) {
+    if (error.code == 0) {
+        return "the system accepted no bytes";
+    }
+    return std::strerror(error.code);
+}
+
+std::string_view message_line_end() { return "\n"; }
+
+}  // namespace velmor

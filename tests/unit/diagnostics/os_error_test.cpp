@@ -1,0 +1,27 @@
+// The operating system's reason texts as messages use them: one line, with
+// no line end and no full stop, whatever the platform's own form is.
+#include "diagnostics/os_error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velmor {
+namespace {
+
+TEST(OsErrorText, IsOneLineWithoutLineEndOrFullStop) {
+    // 2 is "file not found" both as errno and as a Windows error code; the
+    // other is no code of either.
+    for (const int code : {2, 0x3FFF1234}) {
+        const std::string text = describe(OsError{code});
+        ASSERT_FALSE(text.empty()) << code;
+        EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.back(), '.') << text;
+        EXPECT_NE(text.back(), ' ') << text;
+    }
+}
+
+TEST(OsErrorText, NoCodeIsAWriteThatTookNothing) { EXPECT_EQ(describe(OsError{}), "the system accepted no bytes"); }
+
+}  // namespace
+}  // namespace velmor
