@@ -1,10 +1,9 @@
 // The words every layer uses to speak of input and output: which standard
 // stream, the operating system's error code, what one read or write call
-// came to, the raw byte source and sink under the standard streams, and the
+// came to, the raw byte source and sink under the standard streams, the
 // record of a stream's failure that the diagnostics sink turns into a
-// message. At the bottom of the include graph: the core, the platform layer
-// and the pure functions all include this header, and it includes nothing of
-// the program's.
+// message, and the face of the sink that a stream says it to. At the bottom of the include graph: the core, the
+// platform layer and the pure functions all include this header, and it includes nothing of the program's.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +47,21 @@ struct StreamFailure {
     // After a failed write that left part of a line in a file: why cutting
     // the file back to its last whole line failed too, if it did.
     std::optional<OsError> cut_back;
+};
+
+// Where a stream says its failure, at the call that met it: the diagnostics
+// sink, behind the one call a stream needs. Given to each stream when it is
+// made; the driver owns it and reads the outcome of the run from it.
+class FailureReporter {
+public:
+    FailureReporter(const FailureReporter&) = delete;
+    FailureReporter& operator=(const FailureReporter&) = delete;
+    // Says "cannot <step> <name>: <why>" and remembers that a failure was said.
+    virtual void report(const StreamFailure& failure, std::string_view name) = 0;
+
+protected:
+    FailureReporter() = default;
+    ~FailureReporter() = default;
 };
 
 // Raw bytes in and out, no translation: the standard streams' platform

@@ -20,13 +20,15 @@ constexpr unsigned char end_of_data_byte = 0x1A;
 
 }  // namespace
 
-NumberFile::NumberFile(std::unique_ptr<OsFile> file, std::size_t buffer_size)
-    : file_(std::move(file)), buffer_size_(std::max<std::size_t>(buffer_size, 1)) {}
+NumberFile::NumberFile(std::unique_ptr<OsFile> file, FailureReporter& reporter, std::size_t buffer_size)
+    : file_(std::move(file)), buffer_size_(std::max<std::size_t>(buffer_size, 1)), error_(reporter) {}
 
 // Nothing waits in the output buffer between two calls: store_line hands
 // every line to the file, or drops it with the failure. So neither the
 // close nor the rewind has anything left to write out.
-NumberFile::~NumberFile() { close_handle_quietly(); }
+// No message from a destructor: a failure of this close, on an abnormal
+// end, goes unsaid.
+NumberFile::~NumberFile() { static_cast<void>(close_handle()); }
 
 void NumberFile::guard_lines() {
     if ((mode_ == Mode::idle || mode_ == Mode::writing) && !guarded_) {
@@ -42,20 +44,25 @@ void NumberFile::end_guard() {
     }
 }
 
-void NumberFile::close_handle_quietly() {
+std::optional<OsError> NumberFile::close_handle() {
     end_guard();
-    if (mode_ != Mode::closed) {
-        if (auto error = file_->close()) {
-            remember("close", *error);
-        }
-        mode_ = Mode::closed;
-    }
     in_pos_ = in_end_ = 0;
+    if (mode_ == Mode::closed) {
+        return std::nullopt;
+    }
+    mode_ = Mode::closed;
+    return file_->close();
 }
 
-void NumberFile::remember(std::string_view step, OsError why, std::optional<OsError> cut_back) {
-    os_failed_ = true;
-    error_.keep(StreamFailure{step, why, cut_back});
+void NumberFile::close_saying() {
+    if (auto error = close_handle()) {
+        fail("close", *error);
+    }
+}
+
+void NumberFile::fail(std::string_view step, OsError why, std::optional<OsError> cut_back) {
+    failed_ = true;
+    error_.say(StreamFailure{step, why, cut_back}, name_);
 }
 
 // The look after the capture keeps the file's times; the look after the
@@ -64,7 +71,7 @@ void NumberFile::remember(std::string_view step, OsError why, std::optional<OsEr
 // after the read-back, over bytes it had already read: tee velmor.txt on
 // the report), so that an unchanged file costs no second read.
 FileChange NumberFile::check_unchanged() {
-    if (mode_ == Mode::closed || !sized_ || os_failed_) {
+    if (mode_ == Mode::closed || !sized_ || failed_) {
         return FileChange::none;
     }
     FileTimes times = stored_times_;
@@ -88,11 +95,11 @@ FileChange NumberFile::check_unchanged() {
 FileChange NumberFile::read_rest() {
     obtain_buffers();
     in_pos_ = in_end_ = 0;
-    while (read_ < written_ && !os_failed_) {
+    while (read_ < written_ && !failed_) {
         const std::size_t ask = bytes_to_read(buffer_size_);
         const IoResult result = file_->read(in_.get(), ask);
         if (result.failed) {
-            remember("read back", result.error);
+            fail("read back", result.error);
             return FileChange::none;
         }
         const std::size_t n = std::min(result.count, ask);
@@ -107,7 +114,7 @@ FileChange NumberFile::read_rest() {
 
 FileChange NumberFile::read_again() {
     if (auto error = file_->seek_to_start()) {
-        remember("read back", *error);
+        fail("read back", *error);
         return FileChange::none;
     }
     read_ = 0;
@@ -115,18 +122,19 @@ FileChange NumberFile::read_again() {
     return read_rest();
 }
 
-void NumberFile::open_unemptied(const char* name) {
+NumberFile::Opened NumberFile::open_unemptied(const char* name) {
     if (mode_ != Mode::closed) {
-        fail_ = true;
-        return;
+        failed_ = true;
+        return Opened::failed;
     }
+    name_ = name;
     if (auto error = file_->open(name)) {
-        in_use_ = error->in_use;
-        if (!in_use_) {
-            remember("open", error->why);
+        failed_ = true;
+        if (error->in_use) {
+            return Opened::in_use;
         }
-        fail_ = true;
-        return;
+        fail("open", error->why);
+        return Opened::failed;
     }
     mode_ = Mode::idle;
     out_len_ = line_start_ = 0;
@@ -137,32 +145,32 @@ void NumberFile::open_unemptied(const char* name) {
     stopped_ = false;
     cr_held_ = false;
     read_back_ = false;
+    return Opened::opened;
 }
 
-void NumberFile::empty() {
+NumberFile::Emptied NumberFile::empty() {
     if (mode_ != Mode::idle) {
-        fail_ = true;
-        return;
+        failed_ = true;
+        return Emptied::failed;
     }
     if (auto error = file_->empty()) {
-        remember("empty", *error);
-        close_handle_quietly();
-        fail_ = true;
-        return;
+        fail("empty", *error);
+        close_saying();
+        return Emptied::failed;
     }
     // A file system may answer success and keep the bytes (FAT through
     // FUSE): the entries would follow the old content, and the first look
     // would blame another program.
     if (const auto size = file_->size(); size && *size != 0) {
-        not_emptied_ = true;
-        close_handle_quietly();
-        fail_ = true;
-        return;
+        failed_ = true;
+        close_saying();
+        return Emptied::not_emptied;
     }
     written_ = 0;
     stored_sum_ = Checksum{};
     whole_lines_.store(0, std::memory_order_release);
     sized_ = true;
+    return Emptied::emptied;
 }
 
 // Both buffers come together, once per stream. Memory exhaustion here is not
@@ -202,9 +210,8 @@ void NumberFile::fail_write_out(OsError why) {
         cut_back = file_->cut_back(whole);
         written_ = whole;
     }
-    remember("write", why, cut_back);
+    fail("write", why, cut_back);
     out_len_ = line_start_ = 0;
-    mode_ = Mode::error;
 }
 
 // The lines written stay in the buffer until it has no room for the next
@@ -237,7 +244,7 @@ bool NumberFile::write_out() {
 }
 
 bool NumberFile::begin_output() {
-    if (any_flag()) {
+    if (failed_) {
         return false;
     }
     if (mode_ == Mode::idle) {
@@ -249,13 +256,13 @@ bool NumberFile::begin_output() {
 
 void NumberFile::store_text(std::string_view text) {
     if (!begin_output() || !append(reinterpret_cast<const unsigned char*>(text.data()), text.size())) {
-        fail_ = true;
+        failed_ = true;
     }
 }
 
 void NumberFile::end_line() {
     if (!begin_output()) {
-        fail_ = true;
+        failed_ = true;
         return;
     }
     place_line_end();
@@ -268,7 +275,7 @@ void NumberFile::place_line_end() {
     out_[out_len_++] = carriage_return;
     out_[out_len_++] = line_feed;
     if (!write_out()) {
-        fail_ = true;
+        failed_ = true;
         return;
     }
     whole_lines_.store(written_, std::memory_order_release);
@@ -278,7 +285,7 @@ void NumberFile::place_line_end() {
 // goes in one copy, as it would fill no buffer on the way (figures in
 // bench/README.md).
 void NumberFile::store_line(std::string_view text) {
-    if (mode_ == Mode::writing && !any_flag()) {
+    if (mode_ == Mode::writing && !failed_) {
         if (text.size() >= buffer_size_ - out_len_) {
             // A line that fills the buffer on its way starts at its front,
             // so that its pieces are whole buffers.
@@ -298,17 +305,16 @@ void NumberFile::store_line(std::string_view text) {
 }
 
 void NumberFile::rewind() {
-    if (any_flag()) {
-        fail_ = true;
+    if (failed_) {
         return;
     }
     if (mode_ == Mode::closed) {
         return;
     }
-    // A failed seek is kept for the driver to report: otherwise an empty
-    // report would pass for the report of an empty file.
+    // A failed seek is said: otherwise an empty report would pass for the
+    // report of an empty file.
     if (auto error = file_->seek_to_start()) {
-        remember("rewind", *error);
+        fail("rewind", *error);
         return;
     }
     if (mode_ == Mode::writing) {
@@ -335,7 +341,7 @@ void NumberFile::sync() {
     // the bytes are in the file as far as any reader can tell, so the
     // stream stays usable and the looks for a change go on.
     if (auto error = file_->sync()) {
-        error_.keep(StreamFailure{"write", *error, std::nullopt});
+        error_.say(StreamFailure{"write", *error, std::nullopt}, name_);
     }
 }
 
@@ -356,7 +362,7 @@ bool NumberFile::refill() {
         obtain_buffers();
         mode_ = Mode::reading;
     }
-    if (mode_ != Mode::reading) {
+    if (mode_ != Mode::reading || failed_) {
         return false;
     }
     in_pos_ = in_end_ = 0;
@@ -373,7 +379,7 @@ bool NumberFile::refill() {
         const std::size_t held = cr_held_ ? 1 : 0;
         const IoResult result = file_->read(in_.get() + held, ask);
         if (result.failed) {
-            remember("read back", result.error);
+            fail("read back", result.error);
             break;
         }
         const std::size_t n = std::min(result.count, ask);
@@ -422,20 +428,10 @@ std::size_t NumberFile::translate_piece(std::size_t n) {
 }
 
 void NumberFile::close() {
-    const bool was_open = mode_ != Mode::closed;
-    bool failed = !was_open;
-    in_pos_ = in_end_ = 0;
-    end_guard();
-    if (was_open) {
-        if (auto error = file_->close()) {
-            remember("close", *error);
-            failed = true;
-        }
+    if (mode_ == Mode::closed) {
+        failed_ = true;
     }
-    mode_ = Mode::closed;
-    if (failed) {
-        fail_ = true;
-    }
+    close_saying();
 }
 
 }  // namespace velmor

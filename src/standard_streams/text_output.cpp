@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "standard_streams/standard_streams.hpp"
+
 namespace velmor {
 
 // Whole runs between line feeds are copied at once and CR LF is placed
@@ -63,7 +65,7 @@ void TextOutput::flush() {
     len_ = 0;
     if (result.failed) {
         failed_ = true;
-        error_.keep(result.error);
+        error_.say(StreamFailure{"write", result.error, std::nullopt}, name_of(StandardStream::output));
     }
 }
 
