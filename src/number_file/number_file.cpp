@@ -56,11 +56,11 @@ std::optional<OsError> NumberFile::close_handle() {
 
 void NumberFile::close_saying() {
     if (auto error = close_handle()) {
-        fail("close", *error);
+        fail("close", Reason{*error});
     }
 }
 
-void NumberFile::fail(std::string_view step, OsError why, std::optional<OsError> cut_back) {
+void NumberFile::fail(std::string_view step, Reason why, std::optional<OsError> cut_back) {
     failed_ = true;
     error_.say(StreamFailure{step, why, cut_back}, name_);
 }
@@ -99,7 +99,7 @@ FileChange NumberFile::read_rest() {
         const std::size_t ask = bytes_to_read(buffer_size_);
         const IoResult result = file_->read(in_.get(), ask);
         if (result.failed) {
-            fail("read back", result.error);
+            fail("read back", Reason{result.error});
             return FileChange::none;
         }
         const std::size_t n = std::min(result.count, ask);
@@ -114,7 +114,7 @@ FileChange NumberFile::read_rest() {
 
 FileChange NumberFile::read_again() {
     if (auto error = file_->seek_to_start()) {
-        fail("read back", *error);
+        fail("read back", Reason{*error});
         return FileChange::none;
     }
     read_ = 0;
@@ -133,7 +133,7 @@ NumberFile::Opened NumberFile::open_unemptied(const char* name) {
         if (error->in_use) {
             return Opened::in_use;
         }
-        fail("open", error->why);
+        fail("open", Reason{error->why});
         return Opened::failed;
     }
     mode_ = Mode::idle;
@@ -154,7 +154,7 @@ NumberFile::Emptied NumberFile::empty() {
         return Emptied::failed;
     }
     if (auto error = file_->empty()) {
-        fail("empty", *error);
+        fail("empty", Reason{*error});
         close_saying();
         return Emptied::failed;
     }
@@ -203,7 +203,7 @@ bool NumberFile::append(const unsigned char* data, std::size_t size) {
 
 // A line that reached the file only in part would be read back as an entry
 // nobody typed (the 2 of a cut-off 2915): it is cut off again.
-void NumberFile::fail_write_out(OsError why) {
+void NumberFile::fail_write_out(Reason why) {
     std::optional<OsError> cut_back;
     const std::uint64_t whole = whole_lines_.load(std::memory_order_relaxed);
     if (written_ != whole) {
@@ -223,18 +223,14 @@ void NumberFile::sum_written() {
 }
 
 bool NumberFile::write_out() {
-    // Offer the pending bytes until every one is taken; a call that takes
-    // nothing is a failure even when the system names no reason.
-    std::size_t offered = line_start_;
-    while (offered < out_len_) {
-        const IoResult result = file_->write(out_.get() + offered, out_len_ - offered);
-        if (result.failed || result.count == 0) {
-            fail_write_out(result.failed ? result.error : OsError{});
-            return false;
-        }
-        const std::size_t taken = std::min(result.count, out_len_ - offered);
-        offered += taken;
-        written_ += taken;
+    OsFile& file = *file_;
+    const WriteAllResult result =
+        write_all_through([&file](const unsigned char* data, std::size_t size) { return file.write(data, size); },
+                          out_.get() + line_start_, out_len_ - line_start_);
+    written_ += result.count;
+    if (result.stopped) {
+        fail_write_out(*result.stopped);
+        return false;
     }
     line_start_ = out_len_;
     if (out_len_ >= buffer_size_) {
@@ -314,7 +310,7 @@ void NumberFile::rewind() {
     // A failed seek is said: otherwise an empty report would pass for the
     // report of an empty file.
     if (auto error = file_->seek_to_start()) {
-        fail("rewind", *error);
+        fail("rewind", Reason{*error});
         return;
     }
     if (mode_ == Mode::writing) {
@@ -341,7 +337,7 @@ void NumberFile::sync() {
     // the bytes are in the file as far as any reader can tell, so the
     // stream stays usable and the looks for a change go on.
     if (auto error = file_->sync()) {
-        error_.say(StreamFailure{"write", *error, std::nullopt}, name_);
+        error_.say(StreamFailure{"write", Reason{*error}, std::nullopt}, name_);
     }
 }
 
@@ -379,7 +375,7 @@ bool NumberFile::refill() {
         const std::size_t held = cr_held_ ? 1 : 0;
         const IoResult result = file_->read(in_.get() + held, ask);
         if (result.failed) {
-            fail("read back", result.error);
+            fail("read back", Reason{result.error});
             break;
         }
         const std::size_t n = std::min(result.count, ask);

@@ -201,7 +201,7 @@ private:
     // end_line's part after begin_output.
     void place_line_end();
     bool write_out();
-    void fail_write_out(OsError why);
+    void fail_write_out(Reason why);
     // The lines written since the buffer was last emptied into the
     // checksum; the buffer empty again.
     void sum_written();
@@ -213,7 +213,7 @@ private:
     FileChange read_rest();
     FileChange read_again();
     // The stream failed; says `why` under the step, if it is the first.
-    void fail(std::string_view step, OsError why, std::optional<OsError> cut_back = std::nullopt);
+    void fail(std::string_view step, Reason why, std::optional<OsError> cut_back = std::nullopt);
     // The one close path: ends the guard, closes the handle if open, and
     // returns the failure of that close for the caller to say or not.
     [[nodiscard]] std::optional<OsError> close_handle();

@@ -38,7 +38,7 @@ std::span<const unsigned char> TextInput::refill() {
         const IoResult result = source_.read(buffer_.get(), block_size_);
         if (result.failed) {
             // The end of the input too, but one the user must hear about.
-            error_.say(StreamFailure{"read", result.error, std::nullopt}, name_of(StandardStream::input));
+            error_.say(StreamFailure{"read", Reason{result.error}, std::nullopt}, name_of(StandardStream::input));
             read_failed_ = true;
         }
         if (result.failed || result.count == 0) {

@@ -61,11 +61,11 @@ void TextOutput::flush() {
         len_ = 0;
         return;
     }
-    const IoResult result = write_all(sink_, pending_, len_);
+    const WriteAllResult result = write_all(sink_, pending_, len_);
     len_ = 0;
-    if (result.failed) {
+    if (result.stopped) {
         failed_ = true;
-        error_.say(StreamFailure{"write", result.error, std::nullopt}, name_of(StandardStream::output));
+        error_.say(StreamFailure{"write", *result.stopped, std::nullopt}, name_of(StandardStream::output));
     }
 }
 

@@ -197,7 +197,7 @@ TEST(NumberFileWrite, WriteOfNothingFailsTheStreamAndKeepsOnlyTheEarlierLines) {
     const auto error = f.said.take();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->step, "write");
-    EXPECT_EQ(error->why.code, 0);
+    EXPECT_EQ(error->why.kind, Reason::Kind::took_nothing);
     EXPECT_FALSE(error->cut_back.has_value());
     EXPECT_FALSE(f.said.take().has_value()) << "handed out once";
 
@@ -252,7 +252,7 @@ TEST(NumberFileWrite, FailedWriteLeavesOnlyTheWholeLinesBeforeIt) {
         const auto error = f.said.take();
         ASSERT_TRUE(error.has_value()) << name;
         EXPECT_EQ(error->step, "write") << name;
-        EXPECT_EQ(error->why.code, ENOSPC) << name;
+        EXPECT_EQ(error->why.error.code, ENOSPC) << name;
         EXPECT_FALSE(error->cut_back.has_value()) << name;
     }
 }
@@ -270,7 +270,7 @@ TEST(NumberFileWrite, FailedCutBackIsPartOfTheFailure) {
     const auto error = f.said.take();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->step, "write");
-    EXPECT_EQ(error->why.code, ENOSPC);
+    EXPECT_EQ(error->why.error.code, ENOSPC);
     ASSERT_TRUE(error->cut_back.has_value());
     EXPECT_EQ(error->cut_back->code, EIO);
 }
@@ -285,7 +285,7 @@ TEST(NumberFileWrite, FailedWriteOfAFullBufferFailsTheStream) {
     const auto error = f.said.take();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->step, "write");
-    EXPECT_EQ(error->why.code, ENOSPC);
+    EXPECT_EQ(error->why.error.code, ENOSPC);
     f.store("1");
     EXPECT_EQ(f.state->write_calls, 1);
 }
@@ -375,7 +375,7 @@ TEST(NumberFileFlags, EveryOperationOnAStreamWhoseOpenFailed) {
     const auto error = f.said.take();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->step, "open");
-    EXPECT_EQ(error->why.code, EISDIR);
+    EXPECT_EQ(error->why.error.code, EISDIR);
 
     f.store("1");
     f.file.rewind();
@@ -460,7 +460,7 @@ TEST(NumberFileOpen, SyncComesOnceAfterTheStoresAndItsFailureKeepsTheStream) {
     const auto error = f.said.take();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->step, "write");
-    EXPECT_EQ(error->why.code, EIO);
+    EXPECT_EQ(error->why.error.code, EIO);
     EXPECT_FALSE(f.file.failed()) << "the entries are in the file: the report still runs";
     EXPECT_EQ(f.file.check_unchanged(), FileChange::none);
     f.file.rewind();
@@ -477,7 +477,7 @@ TEST(NumberFileOpen, FailedEmptyingClosesTheFileAndFailsTheStream) {
     EXPECT_FALSE(f.state->open);
     const auto error = f.said.take();
     EXPECT_EQ(error->step, "empty");
-    EXPECT_EQ(error->why.code, EINVAL);
+    EXPECT_EQ(error->why.error.code, EINVAL);
     f.store("1");
     EXPECT_EQ(f.state->write_calls, 0);
     EXPECT_EQ(f.state->bytes, "old\r\n");
@@ -560,7 +560,7 @@ TEST(NumberFileFlags, CloseFailureSetsTheFailureFlagAndClosesAllTheSame) {
     const auto error = f.said.take();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->step, "close");
-    EXPECT_EQ(error->why.code, EIO);
+    EXPECT_EQ(error->why.error.code, EIO);
 }
 
 TEST(NumberFileFlags, FailedSeekLeavesAStreamThatReportsEndOfData) {
@@ -573,7 +573,7 @@ TEST(NumberFileFlags, FailedSeekLeavesAStreamThatReportsEndOfData) {
     EXPECT_TRUE(f.file.available().empty());
     const auto error = f.said.take();
     EXPECT_EQ(error->step, "rewind");
-    EXPECT_EQ(error->why.code, ESPIPE);
+    EXPECT_EQ(error->why.error.code, ESPIPE);
 }
 
 TEST(NumberFileFlags, DestroyClosesAStreamStillOpen) {
@@ -849,7 +849,7 @@ TEST(NumberFileRead, ReadErrorIsEndOfDataAndIsKeptForTheDriver) {
     EXPECT_TRUE(f.file.available().empty());
     const auto error = f.said.take();
     EXPECT_EQ(error->step, "read back");
-    EXPECT_EQ(error->why.code, EIO);
+    EXPECT_EQ(error->why.error.code, EIO);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST(InputTranslation, FailedReadEndsInputAndIsSaidOnce) {
     const auto error = input_said.take();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->step, "read");
-    EXPECT_EQ(error->why.code, EIO);
+    EXPECT_EQ(error->why.error.code, EIO);
     EXPECT_FALSE(error->cut_back.has_value());
     EXPECT_FALSE(input_said.take().has_value()) << "no second message";
     EXPECT_TRUE(input.available().empty()) << "the input stays ended";
@@ -163,7 +163,7 @@ TEST(TextOutput, ShortWritesAreOfferedAgainAndASinkThatTakesNothingFails) {
         EXPECT_EQ(error.has_value(), c.failed) << c.max_take;
         if (error) {
             EXPECT_EQ(error->step, "write") << c.max_take;
-            EXPECT_EQ(error->why.code, 0) << "the system accepted no bytes";
+            EXPECT_EQ(error->why.kind, Reason::Kind::took_nothing) << "the system accepted no bytes";
         }
     }
 }
@@ -203,7 +203,7 @@ TEST(TextOutput, FailedWriteFailsTheStreamAndIsSaidOnce) {
     EXPECT_FALSE(out_said.take().has_value());
     out.write("2\n");
     out.flush();
-    EXPECT_EQ(out_said.take()->why.code, EPIPE);
+    EXPECT_EQ(out_said.take()->why.error.code, EPIPE);
     EXPECT_FALSE(out_said.take().has_value());
     out.write("3\n");
     out.flush();
