@@ -14,12 +14,9 @@
 // entry it cut off is dropped.
 #include "driver.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 #include <exception>
-#include <iterator>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,17 +32,6 @@
 namespace velmor {
 
 namespace {
-
-// The first standard stream that is the open number file.
-std::optional<StandardStream> stream_that_is(const NumberFile& file) {
-    constexpr StandardStream streams[] = {StandardStream::input, StandardStream::output, StandardStream::error};
-    const auto* const found =
-        std::find_if(std::begin(streams), std::end(streams), [&](StandardStream s) { return file.is_same_file_as(s); });
-    if (found == std::end(streams)) {
-        return std::nullopt;
-    }
-    return *found;
-}
 
 // Says what another program did to the number file, if the stream saw a
 // change; whether it did.
@@ -81,24 +67,24 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     NumberFile file(std::move(env.file), diag);
     EntryBuffer entry;
 
+    const NumberFile::Opened opened = file.open_unemptied(number_file_name);
+    // Another run is writing the file: emptying it would destroy that run's
+    // entries, and its writes would land after a hole in ours. The holder
+    // may as well be another program with a lock on it (flock(1), lockf):
+    // the message cannot tell the two apart.
+    if (opened.kind == NumberFile::Opened::Kind::in_use) {
+        diag.error(number_file_name, "in use by another program; it was left unchanged");
+        env.console.wait_for_key();
+        return;
+    }
     // Emptying the file that standard input reads would lose the entries of
     // the last run and then read nothing; a file that standard output or
     // error writes would be read back with the report and warnings in it,
     // each read adding more, until the disk is full. Such a run stops before
     // the emptying, with the file untouched (but for the message itself when
     // the user sent standard error there).
-    const NumberFile::Opened opened = file.open_unemptied(number_file_name);
-    // Another run is writing the file: emptying it would destroy that run's
-    // entries, and its writes would land after a hole in ours. The holder
-    // may as well be another program with a lock on it (flock(1), lockf):
-    // the message cannot tell the two apart.
-    if (opened == NumberFile::Opened::in_use) {
-        diag.error(number_file_name, "in use by another program; it was left unchanged");
-        env.console.wait_for_key();
-        return;
-    }
-    if (const auto stream = stream_that_is(file)) {
-        diag.error(number_file_name, std::string(name_of(*stream)) + " is this file; it was left unchanged");
+    if (opened.kind == NumberFile::Opened::Kind::standard_stream) {
+        diag.error(number_file_name, std::string(name_of(opened.stream)) + " is this file; it was left unchanged");
         file.close();
         env.console.wait_for_key();
         return;

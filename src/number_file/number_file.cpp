@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "number_file/read_back_text.hpp"
@@ -125,16 +126,21 @@ FileChange NumberFile::read_again() {
 NumberFile::Opened NumberFile::open_unemptied(const char* name) {
     if (mode_ != Mode::closed) {
         failed_ = true;
-        return Opened::failed;
+        return {Opened::Kind::failed};
     }
     name_ = name;
     if (auto error = file_->open(name)) {
         failed_ = true;
-        if (error->in_use) {
-            return Opened::in_use;
+        switch (error->kind) {
+        case OpenError::Kind::in_use:
+            return {Opened::Kind::in_use};
+        case OpenError::Kind::standard_stream:
+            return {Opened::Kind::standard_stream, error->stream};
+        case OpenError::Kind::failed:
+            break;
         }
         fail("open", Reason{error->why});
-        return Opened::failed;
+        return {Opened::Kind::failed};
     }
     mode_ = Mode::idle;
     out_len_ = line_start_ = 0;
@@ -145,7 +151,16 @@ NumberFile::Opened NumberFile::open_unemptied(const char* name) {
     stopped_ = false;
     cr_held_ = false;
     read_back_ = false;
-    return Opened::opened;
+    // The file a standard stream reads or writes, where the open itself
+    // could not tell.
+    constexpr StandardStream streams[] = {StandardStream::input, StandardStream::output, StandardStream::error};
+    const auto* const found = std::find_if(std::begin(streams), std::end(streams),
+                                           [this](StandardStream stream) { return file_->is_same_file_as(stream); });
+    if (found != std::end(streams)) {
+        failed_ = true;
+        return {Opened::Kind::standard_stream, *found};
+    }
+    return {Opened::Kind::opened};
 }
 
 NumberFile::Emptied NumberFile::empty() {

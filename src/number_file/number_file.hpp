@@ -18,7 +18,10 @@
 //   open_unemptied   Closed   Idle     open [open]; failed: stays Closed,
 //                                      failed; held by another program:
 //                                      stays Closed, failed, nothing said,
-//                                      returns in_use
+//                                      returns in_use; a standard stream's
+//                                      file (the open refused for it, or
+//                                      is_same_file_as after it): failed,
+//                                      nothing said, returns standard_stream
 //                    others   same     nothing; failed
 //   empty            Idle     Idle     empty [empty], size; failed: close
 //                                      [close], Closed; a size other than 0:
@@ -125,13 +128,22 @@ public:
     // looks at the file in between: open_unemptied() opens it with its
     // content untouched (Idle); empty() must then come before any output,
     // and on failure closes the file again.
-    enum class Opened {
-        opened,
-        failed,  // said, but for a call on a stream open already
-        // Locked by another program, a second run among them. Not an
-        // operating-system failure, and not said: the driver refuses the
-        // run in its own words.
-        in_use,
+    struct Opened {
+        enum class Kind {
+            opened,
+            failed,  // said, but for a call on a stream open already
+            // Locked by another program, a second run among them. Not an
+            // operating-system failure, and not said: the driver refuses
+            // the run in its own words.
+            in_use,
+            // A standard stream reads or writes the file (`stream`, the
+            // first of input, output and error that does). Not said
+            // either; the stream may be open or closed, and close() ends
+            // it either way.
+            standard_stream,
+        };
+        Kind kind = Kind::opened;
+        StandardStream stream = StandardStream::input;
     };
     Opened open_unemptied(const char* name);
     enum class Emptied {

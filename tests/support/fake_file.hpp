@@ -92,7 +92,7 @@ public:
     std::optional<OpenError> open(const char*) override {
         ++state_->open_calls;
         if (state_->held_by_another_run) {
-            return OpenError{OsError{EWOULDBLOCK}, true};
+            return OpenError{OsError{EWOULDBLOCK}, OpenError::Kind::in_use};
         }
         if (state_->open_error) {
             return OpenError{*state_->open_error};

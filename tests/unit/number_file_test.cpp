@@ -393,7 +393,9 @@ TEST(NumberFileOpen, InTwoStepsTheContentStaysUntilEmptied) {
     f.state->bytes = "5\r\n6\r\n";
     f.state->same_as = {StandardStream::input};
     EXPECT_FALSE(f.file.is_same_file_as(StandardStream::input)) << "a closed stream is no file";
-    f.file.open_unemptied("velmor.txt");
+    const NumberFile::Opened opened = f.file.open_unemptied("velmor.txt");
+    EXPECT_EQ(opened.kind, NumberFile::Opened::Kind::standard_stream);
+    EXPECT_EQ(opened.stream, StandardStream::input);
     EXPECT_TRUE(f.file.is_same_file_as(StandardStream::input));
     EXPECT_FALSE(f.file.is_same_file_as(StandardStream::output));
     EXPECT_EQ(f.state->bytes, "5\r\n6\r\n");
@@ -403,7 +405,7 @@ TEST(NumberFileOpen, InTwoStepsTheContentStaysUntilEmptied) {
 
     Fixture g;
     g.state->bytes = "5\r\n6\r\n";
-    g.file.open_unemptied("velmor.txt");
+    EXPECT_EQ(g.file.open_unemptied("velmor.txt").kind, NumberFile::Opened::Kind::opened);
     EXPECT_FALSE(g.file.is_same_file_as(StandardStream::input));
     g.file.empty();
     EXPECT_EQ(g.state->bytes, "");
@@ -417,7 +419,7 @@ TEST(NumberFileOpen, FileHeldByAnotherRunIsLeftAsItIs) {
     Fixture f;
     f.state->bytes = "1\r\n2\r\n";
     f.state->held_by_another_run = true;
-    EXPECT_EQ(f.file.open_unemptied("velmor.txt"), NumberFile::Opened::in_use);
+    EXPECT_EQ(f.file.open_unemptied("velmor.txt").kind, NumberFile::Opened::Kind::in_use);
     EXPECT_TRUE(f.file.failed());
     EXPECT_FALSE(f.state->open);
     EXPECT_FALSE(f.said.take().has_value());
@@ -427,7 +429,7 @@ TEST(NumberFileOpen, FileHeldByAnotherRunIsLeftAsItIs) {
     EXPECT_EQ(f.state->write_calls, 0);
 
     Fixture g;
-    EXPECT_EQ(g.file.open_unemptied("velmor.txt"), NumberFile::Opened::opened);
+    EXPECT_EQ(g.file.open_unemptied("velmor.txt").kind, NumberFile::Opened::Kind::opened);
     EXPECT_EQ(g.file.empty(), NumberFile::Emptied::emptied);
 }
 
@@ -437,7 +439,7 @@ TEST(NumberFileOpen, EmptyingThatLeavesBytesClosesTheFileAndStoresNothing) {
     Fixture f;
     f.state->bytes = "old old old\r\n";
     f.state->empty_ignored = true;
-    EXPECT_EQ(f.file.open_unemptied("velmor.txt"), NumberFile::Opened::opened);
+    EXPECT_EQ(f.file.open_unemptied("velmor.txt").kind, NumberFile::Opened::Kind::opened);
     EXPECT_EQ(f.file.empty(), NumberFile::Emptied::not_emptied);
     EXPECT_TRUE(f.file.failed());
     EXPECT_FALSE(f.state->open);
