@@ -888,9 +888,7 @@ int main(int argc, char** argv) {
             "  (calls: all of them, the open of velmor.txt too; signals: sigaction and sigprocmask, SIGXFSZ ignored "
             "and the handler of the ending signals installed at the start; other: the open of /dev/tty, flock, fcntl, "
             "the fstat of"
-            " velmor.txt and of the standard streams, the stat of its name, ftruncate, fdatasync, close)
-
-");
+            " velmor.txt and of the standard streams, the stat of its name, ftruncate, fdatasync, close)\n\n");
     } else {
         std::printf("system calls: not compared (strace missing; apt-get install strace)\n\n");
     }
