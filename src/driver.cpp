@@ -1,5 +1,6 @@
-// The run sequence. Failures of the number file and of standard output are
-// reported as they happen and turn the status to 1, but never stop the run:
+// The run sequence. Failures of the number file and of the standard streams
+// are said by the stream itself as they happen, to the diagnostics sink the
+// driver gives it, and turn the status to 1, but never stop the run:
 // input is still read to its end and the key wait still takes place. One
 // step is left out: there is no report after a failed store, since the file
 // no longer holds every entry and a report of the rest would pass for the
@@ -13,12 +14,9 @@
 // entry it cut off is dropped.
 #include "driver.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 #include <exception>
-#include <iterator>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,17 +32,6 @@
 namespace velmor {
 
 namespace {
-
-// The first standard stream that is the open number file.
-std::optional<StandardStream> stream_that_is(const NumberFile& file) {
-    constexpr StandardStream streams[] = {StandardStream::input, StandardStream::output, StandardStream::error};
-    const auto* const found =
-        std::find_if(std::begin(streams), std::end(streams), [&](StandardStream s) { return file.is_same_file_as(s); });
-    if (found == std::end(streams)) {
-        return std::nullopt;
-    }
-    return *found;
-}
 
 // Says what another program did to the number file, if the stream saw a
 // change; whether it did.
@@ -77,65 +64,56 @@ bool say_if_changed(Diagnostics& diag, FileChange change) {
 // the current entry and released after it; unwinding keeps that order, so an
 // abnormal end still writes out and closes the file.
 void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
-    NumberFile file(std::move(env.file));
+    NumberFile file(std::move(env.file), diag);
     EntryBuffer entry;
 
+    const NumberFile::Opened opened = file.open_unemptied(number_file_name);
+    // Another run is writing the file: emptying it would destroy that run's
+    // entries, and its writes would land after a hole in ours. The holder
+    // may as well be another program with a lock on it (flock(1), lockf):
+    // the message cannot tell the two apart.
+    if (opened.kind == NumberFile::Opened::Kind::in_use) {
+        diag.error(number_file_name, "in use by another program; it was left unchanged");
+        env.console.wait_for_key();
+        return;
+    }
     // Emptying the file that standard input reads would lose the entries of
     // the last run and then read nothing; a file that standard output or
     // error writes would be read back with the report and warnings in it,
     // each read adding more, until the disk is full. Such a run stops before
     // the emptying, with the file untouched (but for the message itself when
     // the user sent standard error there).
-    file.open_unemptied(number_file_name);
-    diag.report_failure(file.take_error(), number_file_name);
-    // Another run is writing the file: emptying it would destroy that run's
-    // entries, and its writes would land after a hole in ours. The holder
-    // may as well be another program with a lock on it (flock(1), lockf):
-    // the message cannot tell the two apart.
-    if (file.in_use()) {
-        diag.error(number_file_name, "in use by another program; it was left unchanged");
-        env.console.wait_for_key();
-        return;
-    }
-    if (const auto stream = stream_that_is(file)) {
-        diag.error(number_file_name, std::string(name_of(*stream)) + " is this file; it was left unchanged");
+    if (opened.kind == NumberFile::Opened::Kind::standard_stream) {
+        diag.error(number_file_name, std::string(name_of(opened.stream)) + " is this file; it was left unchanged");
         file.close();
-        diag.report_failure(file.take_error(), number_file_name);
         env.console.wait_for_key();
         return;
     }
-    file.empty();
-    diag.report_failure(file.take_error(), number_file_name);
-    if (file.not_emptied()) {
+    if (file.empty() == NumberFile::Emptied::not_emptied) {
         diag.error(number_file_name, "could not be emptied; nothing was stored in it");
     }
 
-    TextInput input(env.input);
+    TextInput input(env.input, diag);
     file.guard_lines();
-    capture(input, file, entry, diag, number_file_name);
+    capture(input, file, entry);
     file.end_guard();
-    diag.report_failure(input.take_error(), name_of(StandardStream::input));
     // On the disk before the report shows it. A failed sync is said as a
     // failed write, but the report still runs: every entry is in the file
     // for any reader, which is what the report shows.
     file.sync();
-    diag.report_failure(file.take_error(), number_file_name);
 
     // No report after a failed store (nor after a failed open or emptying,
-    // which stored nothing): each of them sets a flag of the stream. Nor
+    // which stored nothing): each of them fails the stream. Nor
     // from a file another program changed during the capture: removed or
     // renamed over, it no longer holds the entries; truncated, it lost some;
     // appended to, its bytes and this run's may alternate. A report would
     // pass off part of the entries, or another program's bytes, as all of
     // them.
     const bool changed = say_if_changed(diag, file.check_unchanged());
-    const bool every_entry_stored = !file.any_flag() && !changed;
+    const bool every_entry_stored = !file.failed() && !changed;
     if (every_entry_stored) {
         file.rewind();
-        diag.report_failure(file.take_error(), number_file_name);
-
         report(file, output, diag, number_file_name);
-        diag.report_failure(file.take_error(), number_file_name);
         // A change during the report: the lines out may have come from
         // bytes this run never stored (the look compares the bytes read back
         // with those stored), or the file may no longer hold the entries (a
@@ -149,7 +127,6 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
     }
 
     file.close();
-    diag.report_failure(file.take_error(), number_file_name);
 
     env.console.wait_for_key();
 }
@@ -158,7 +135,7 @@ void run_phases(Environment& env, TextOutput& output, Diagnostics& diag) {
 
 int run(Environment env) {
     Diagnostics diag(env.error);
-    TextOutput output(env.output);
+    TextOutput output(env.output, diag);
     try {
         run_phases(env, output, diag);
     } catch (const std::bad_alloc&) {
@@ -170,10 +147,9 @@ int run(Environment env) {
 
 int answer(const std::string_view text, ByteSink& output, ByteSink& error) {
     Diagnostics diag(error);
-    TextOutput out(output);
+    TextOutput out(output, diag);
     out.write(text);
     out.flush();
-    diag.report_failure(out.take_error(), name_of(StandardStream::output));
     return diag.failed() ? exit_failure : exit_ok;
 }
 

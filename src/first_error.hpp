@@ -1,36 +1,33 @@
-// The first failure of a stream's life, kept until it is handed out, once.
-// Every stream that can fail on the operating system (the number file,
-// standard input and standard output) keeps its failures this way: a later
-// failure of the same stream follows from the first, so reporting it too
-// would only repeat it.
+// The first failure of a stream's life, said the moment the stream meets
+// it, once. Every stream that can fail on the operating system (the number
+// file, standard input and standard output) says its failures this way: a
+// later failure of the same stream follows from the first, so saying it too
+// would only repeat it. Nothing here is said from a destructor: a stream
+// that is destroyed says nothing.
 #pragma once
 
-#include <optional>
+#include <string_view>
+
+#include "io/io_types.hpp"
 
 namespace velmor {
 
-template <typename Failure>
 class FirstError {
 public:
-    // Keeps `failure` unless a failure is kept already.
-    void keep(const Failure& failure) {
-        if (!kept_) {
-            kept_ = failure;
-        }
-    }
+    explicit FirstError(FailureReporter& reporter) : reporter_(reporter) {}
 
-    // The kept failure the first time it is asked for, then nothing.
-    [[nodiscard]] std::optional<Failure> hand_out() {
-        if (kept_ && !handed_out_) {
-            handed_out_ = true;
-            return kept_;
+    // Says `failure` under `name` unless the stream has said one already.
+    void say(const StreamFailure& failure, std::string_view name) {
+        if (!said_) {
+            said_ = true;
+            reporter_.report(failure, name);
         }
-        return std::nullopt;
     }
+    bool said() const { return said_; }
 
 private:
-    std::optional<Failure> kept_;
-    bool handed_out_ = false;
+    FailureReporter& reporter_;
+    bool said_ = false;
 };
 
 }  // namespace velmor

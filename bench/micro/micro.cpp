@@ -188,8 +188,10 @@ BENCHMARK(RealText_Snprintf);
 // file to its end (an emptied one reads back only what it wrote itself).
 void read_back(benchmark::State& state, std::string& file_bytes) {
     std::int64_t sum = 0;
+    NullSink sink;
+    Diagnostics diag(sink);
     for (auto _ : state) {
-        NumberFile file(std::make_unique<MemoryFile>(&file_bytes, false));
+        NumberFile file(std::make_unique<MemoryFile>(&file_bytes, false), diag);
         file.open_unemptied("memory");
         file.rewind();
         NumberReader reader(file);
@@ -254,11 +256,11 @@ BENCHMARK(NumberReader_LongLine);
 void report_over(benchmark::State& state, std::string file_bytes, std::int64_t entries) {
     NullSink sink;
     for (auto _ : state) {
-        NumberFile file(std::make_unique<MemoryFile>(&file_bytes, false));
+        Diagnostics diag(sink);
+        NumberFile file(std::make_unique<MemoryFile>(&file_bytes, false), diag);
         file.open_unemptied("memory");
         file.rewind();
-        TextOutput output(sink);
-        Diagnostics diag(sink);
+        TextOutput output(sink, diag);
         report(file, output, diag, "velmor.txt");
     }
     state.SetItemsProcessed(state.iterations() * entries);
@@ -281,7 +283,9 @@ void WriteOut_Entry(benchmark::State& state) {
     std::vector<std::string> entries;
     for (const std::int32_t n : numbers()) entries.push_back(std::to_string(n));
     std::string unused;
-    NumberFile file(std::make_unique<MemoryFile>(&unused, false));
+    NullSink sink;
+    Diagnostics diag(sink);
+    NumberFile file(std::make_unique<MemoryFile>(&unused, false), diag);
     file.open_unemptied("memory");
     file.empty();
     std::size_t i = 0;
@@ -296,7 +300,8 @@ BENCHMARK(WriteOut_Entry);
 
 void TextOutput_Line(benchmark::State& state) {
     NullSink sink;
-    TextOutput out(sink);
+    Diagnostics diag(sink);
+    TextOutput out(sink, diag);
     const std::string_view line = "-1051970500  -2.10394e+08\n";
     for (auto _ : state) {
         out.write(line);
@@ -316,9 +321,11 @@ void Capture_Extract(benchmark::State& state) {
         input += (++k % 8 == 0) ? '\n' : ' ';
     }
     EntryBuffer entry;
+    NullSink sink;
+    Diagnostics diag(sink);
     for (auto _ : state) {
         MemorySource source(input);
-        TextInput in(source);
+        TextInput in(source, diag);
         while (extract_entry(in, entry)) {
             benchmark::DoNotOptimize(entry.view().data());
         }

@@ -53,7 +53,7 @@ std::optional<std::string_view> extract_entry(TextInput& input, EntryBuffer& ent
     }
 }
 
-void capture(TextInput& input, NumberFile& file, EntryBuffer& entry, Diagnostics& diag, std::string_view file_name) {
+void capture(TextInput& input, NumberFile& file, EntryBuffer& entry) {
     while (!input.eof()) {
         // An entry ended by the end of input is stored too: nothing typed is
         // lost, even without a final line end.
@@ -63,7 +63,6 @@ void capture(TextInput& input, NumberFile& file, EntryBuffer& entry, Diagnostics
         }
         // An entry never holds a line feed: it ends at the first whitespace.
         file.store_line(*text);
-        diag.report_failure(file.take_error(), file_name);
     }
 }
 

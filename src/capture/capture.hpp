@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "standard_streams/text_input.hpp"
-#include "diagnostics/diagnostics.hpp"
 #include "capture/entry_buffer.hpp"
 #include "number_file/number_file.hpp"
 
@@ -22,8 +21,7 @@ namespace velmor {
 std::optional<std::string_view> extract_entry(TextInput& input, EntryBuffer& entry);
 
 // Stores every entry until the end of input, whatever the state of the
-// number file; the first failure of the file is reported through `diag`
-// under the name `file_name` as soon as it happens.
-void capture(TextInput& input, NumberFile& file, EntryBuffer& entry, Diagnostics& diag, std::string_view file_name);
+// number file; each stream says its own first failure as it happens.
+void capture(TextInput& input, NumberFile& file, EntryBuffer& entry);
 
 }  // namespace velmor

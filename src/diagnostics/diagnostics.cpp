@@ -63,7 +63,8 @@ void Diagnostics::emit(std::string_view what, std::string_view why) {
 
 void Diagnostics::report(const StreamFailure& failure, std::string_view name) {
     failed_ = true;
-    std::string why = describe(failure.why);
+    std::string why =
+        failure.why.kind == Reason::Kind::took_nothing ? "the system accepted no bytes" : describe(failure.why.error);
     if (failure.cut_back) {
         // The file may now end in part of a line; the user must know.
         why += "; cannot cut it back to its last whole line: ";

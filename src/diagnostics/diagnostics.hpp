@@ -3,12 +3,12 @@
 // (os_error.hpp) and goes to standard error as raw bytes; a failure
 // of the operating system names the step that failed ("velmor: cannot
 // write velmor.txt: <reason>"), the reason last. Errors decide the exit
-// status; warnings do not. The sink knows no stream: each stream describes
-// its own failure (StreamFailure, io_types.hpp), and the sink lays it out.
+// status; warnings do not. The sink knows no stream: each stream is given
+// the sink as its FailureReporter (io_types.hpp) and says its own failure
+// there, and the sink lays it out; the driver reads failed() for the status.
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,23 +16,13 @@
 
 namespace velmor {
 
-class Diagnostics {
+class Diagnostics final : public FailureReporter {
 public:
     explicit Diagnostics(ByteSink& sink) : sink_(sink) {}
-    Diagnostics(const Diagnostics&) = delete;
-    Diagnostics& operator=(const Diagnostics&) = delete;
 
-    // The one way a stream's failure is reported: the failure a stream
-    // hands out with take_error(), if any, under the name of its file or
-    // stream. Called after each step that can fail, so that the message
-    // comes as soon as the failure happens, and once.
-    // (The number file's is asked after every stored entry: inline, the
-    // usual answer costs no call; figures in bench/README.md.)
-    void report_failure(const std::optional<StreamFailure>& failure, std::string_view name) {
-        if (failure) {
-            report(*failure, name);
-        }
-    }
+    // The one way a stream's failure is said: by the stream itself, at the
+    // call that met it, under the name of its file or stream.
+    void report(const StreamFailure& failure, std::string_view name) override;
     // A failure that the program itself finds, with its own reason.
     void error(std::string_view what, std::string_view why);
     // A remark about the data that changes nothing in the outcome.
@@ -41,7 +31,6 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    void report(const StreamFailure& failure, std::string_view name);
     void emit(std::string_view what, std::string_view why);
     // The line with "velmor: " placed and room for a body of `most` bytes
     // and the line end; returns where the body goes.

@@ -6,12 +6,7 @@
 
 namespace velmor {
 
-std::string describe(OsError error) {
-    if (error.code == 0) {
-        return "the system accepted no bytes";
-    }
-    return std::strerror(error.code);
-}
+std::string describe(OsError error) { return std::strerror(error.code); }
 
 std::string_view message_line_end() { return "\n"; }
 

@@ -57,9 +57,6 @@ std::string in_code_page(const std::u16string& text, UINT code_page) {
 }  // namespace
 
 std::string describe(OsError error) {
-    if (error.code == 0) {
-        return "the system accepted no bytes";
-    }
     const auto code = static_cast<DWORD>(error.code);
     std::string reason = in_code_page(one_line_reason(system_message(code)), code_page_of_standard_error());
     if (reason.empty()) {

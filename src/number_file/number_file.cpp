@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "number_file/read_back_text.hpp"
@@ -20,13 +21,15 @@ constexpr unsigned char end_of_data_byte = 0x1A;
 
 }  // namespace
 
-NumberFile::NumberFile(std::unique_ptr<OsFile> file, std::size_t buffer_size)
-    : file_(std::move(file)), buffer_size_(std::max<std::size_t>(buffer_size, 1)) {}
+NumberFile::NumberFile(std::unique_ptr<OsFile> file, FailureReporter& reporter, std::size_t buffer_size)
+    : file_(std::move(file)), buffer_size_(std::max<std::size_t>(buffer_size, 1)), error_(reporter) {}
 
 // Nothing waits in the output buffer between two calls: store_line hands
 // every line to the file, or drops it with the failure. So neither the
 // close nor the rewind has anything left to write out.
-NumberFile::~NumberFile() { close_handle_quietly(); }
+// No message from a destructor: a failure of this close, on an abnormal
+// end, goes unsaid.
+NumberFile::~NumberFile() { static_cast<void>(close_handle()); }
 
 void NumberFile::guard_lines() {
     if ((mode_ == Mode::idle || mode_ == Mode::writing) && !guarded_) {
@@ -42,20 +45,25 @@ void NumberFile::end_guard() {
     }
 }
 
-void NumberFile::close_handle_quietly() {
+std::optional<OsError> NumberFile::close_handle() {
     end_guard();
-    if (mode_ != Mode::closed) {
-        if (auto error = file_->close()) {
-            remember("close", *error);
-        }
-        mode_ = Mode::closed;
-    }
     in_pos_ = in_end_ = 0;
+    if (mode_ == Mode::closed) {
+        return std::nullopt;
+    }
+    mode_ = Mode::closed;
+    return file_->close();
 }
 
-void NumberFile::remember(std::string_view step, OsError why, std::optional<OsError> cut_back) {
-    os_failed_ = true;
-    error_.keep(StreamFailure{step, why, cut_back});
+void NumberFile::close_saying() {
+    if (auto error = close_handle()) {
+        fail("close", Reason{*error});
+    }
+}
+
+void NumberFile::fail(std::string_view step, Reason why, std::optional<OsError> cut_back) {
+    failed_ = true;
+    error_.say(StreamFailure{step, why, cut_back}, name_);
 }
 
 // The look after the capture keeps the file's times; the look after the
@@ -64,7 +72,7 @@ void NumberFile::remember(std::string_view step, OsError why, std::optional<OsEr
 // after the read-back, over bytes it had already read: tee velmor.txt on
 // the report), so that an unchanged file costs no second read.
 FileChange NumberFile::check_unchanged() {
-    if (mode_ == Mode::closed || !sized_ || os_failed_) {
+    if (mode_ == Mode::closed || !sized_ || failed_) {
         return FileChange::none;
     }
     FileTimes times = stored_times_;
@@ -88,11 +96,11 @@ FileChange NumberFile::check_unchanged() {
 FileChange NumberFile::read_rest() {
     obtain_buffers();
     in_pos_ = in_end_ = 0;
-    while (read_ < written_ && !os_failed_) {
+    while (read_ < written_ && !failed_) {
         const std::size_t ask = bytes_to_read(buffer_size_);
         const IoResult result = file_->read(in_.get(), ask);
         if (result.failed) {
-            remember("read back", result.error);
+            fail("read back", Reason{result.error});
             return FileChange::none;
         }
         const std::size_t n = std::min(result.count, ask);
@@ -107,7 +115,7 @@ FileChange NumberFile::read_rest() {
 
 FileChange NumberFile::read_again() {
     if (auto error = file_->seek_to_start()) {
-        remember("read back", *error);
+        fail("read back", Reason{*error});
         return FileChange::none;
     }
     read_ = 0;
@@ -115,18 +123,24 @@ FileChange NumberFile::read_again() {
     return read_rest();
 }
 
-void NumberFile::open_unemptied(const char* name) {
+NumberFile::Opened NumberFile::open_unemptied(const char* name) {
     if (mode_ != Mode::closed) {
-        fail_ = true;
-        return;
+        failed_ = true;
+        return {Opened::Kind::failed};
     }
+    name_ = name;
     if (auto error = file_->open(name)) {
-        in_use_ = error->in_use;
-        if (!in_use_) {
-            remember("open", error->why);
+        failed_ = true;
+        switch (error->kind) {
+        case OpenError::Kind::in_use:
+            return {Opened::Kind::in_use};
+        case OpenError::Kind::standard_stream:
+            return {Opened::Kind::standard_stream, error->stream};
+        case OpenError::Kind::failed:
+            break;
         }
-        fail_ = true;
-        return;
+        fail("open", Reason{error->why});
+        return {Opened::Kind::failed};
     }
     mode_ = Mode::idle;
     out_len_ = line_start_ = 0;
@@ -137,32 +151,41 @@ void NumberFile::open_unemptied(const char* name) {
     stopped_ = false;
     cr_held_ = false;
     read_back_ = false;
+    // The file a standard stream reads or writes, where the open itself
+    // could not tell.
+    constexpr StandardStream streams[] = {StandardStream::input, StandardStream::output, StandardStream::error};
+    const auto* const found = std::find_if(std::begin(streams), std::end(streams),
+                                           [this](StandardStream stream) { return file_->is_same_file_as(stream); });
+    if (found != std::end(streams)) {
+        failed_ = true;
+        return {Opened::Kind::standard_stream, *found};
+    }
+    return {Opened::Kind::opened};
 }
 
-void NumberFile::empty() {
+NumberFile::Emptied NumberFile::empty() {
     if (mode_ != Mode::idle) {
-        fail_ = true;
-        return;
+        failed_ = true;
+        return Emptied::failed;
     }
     if (auto error = file_->empty()) {
-        remember("empty", *error);
-        close_handle_quietly();
-        fail_ = true;
-        return;
+        fail("empty", Reason{*error});
+        close_saying();
+        return Emptied::failed;
     }
     // A file system may answer success and keep the bytes (FAT through
     // FUSE): the entries would follow the old content, and the first look
     // would blame another program.
     if (const auto size = file_->size(); size && *size != 0) {
-        not_emptied_ = true;
-        close_handle_quietly();
-        fail_ = true;
-        return;
+        failed_ = true;
+        close_saying();
+        return Emptied::not_emptied;
     }
     written_ = 0;
     stored_sum_ = Checksum{};
     whole_lines_.store(0, std::memory_order_release);
     sized_ = true;
+    return Emptied::emptied;
 }
 
 // Both buffers come together, once per stream. Memory exhaustion here is not
@@ -195,16 +218,15 @@ bool NumberFile::append(const unsigned char* data, std::size_t size) {
 
 // A line that reached the file only in part would be read back as an entry
 // nobody typed (the 2 of a cut-off 2915): it is cut off again.
-void NumberFile::fail_write_out(OsError why) {
+void NumberFile::fail_write_out(Reason why) {
     std::optional<OsError> cut_back;
     const std::uint64_t whole = whole_lines_.load(std::memory_order_relaxed);
     if (written_ != whole) {
         cut_back = file_->cut_back(whole);
         written_ = whole;
     }
-    remember("write", why, cut_back);
+    fail("write", why, cut_back);
     out_len_ = line_start_ = 0;
-    mode_ = Mode::error;
 }
 
 // The lines written stay in the buffer until it has no room for the next
@@ -216,18 +238,14 @@ void NumberFile::sum_written() {
 }
 
 bool NumberFile::write_out() {
-    // Offer the pending bytes until every one is taken; a call that takes
-    // nothing is a failure even when the system names no reason.
-    std::size_t offered = line_start_;
-    while (offered < out_len_) {
-        const IoResult result = file_->write(out_.get() + offered, out_len_ - offered);
-        if (result.failed || result.count == 0) {
-            fail_write_out(result.failed ? result.error : OsError{});
-            return false;
-        }
-        const std::size_t taken = std::min(result.count, out_len_ - offered);
-        offered += taken;
-        written_ += taken;
+    OsFile& file = *file_;
+    const WriteAllResult result =
+        write_all_through([&file](const unsigned char* data, std::size_t size) { return file.write(data, size); },
+                          out_.get() + line_start_, out_len_ - line_start_);
+    written_ += result.count;
+    if (result.stopped) {
+        fail_write_out(*result.stopped);
+        return false;
     }
     line_start_ = out_len_;
     if (out_len_ >= buffer_size_) {
@@ -237,7 +255,7 @@ bool NumberFile::write_out() {
 }
 
 bool NumberFile::begin_output() {
-    if (any_flag()) {
+    if (failed_) {
         return false;
     }
     if (mode_ == Mode::idle) {
@@ -249,13 +267,13 @@ bool NumberFile::begin_output() {
 
 void NumberFile::store_text(std::string_view text) {
     if (!begin_output() || !append(reinterpret_cast<const unsigned char*>(text.data()), text.size())) {
-        fail_ = true;
+        failed_ = true;
     }
 }
 
 void NumberFile::end_line() {
     if (!begin_output()) {
-        fail_ = true;
+        failed_ = true;
         return;
     }
     place_line_end();
@@ -268,7 +286,7 @@ void NumberFile::place_line_end() {
     out_[out_len_++] = carriage_return;
     out_[out_len_++] = line_feed;
     if (!write_out()) {
-        fail_ = true;
+        failed_ = true;
         return;
     }
     whole_lines_.store(written_, std::memory_order_release);
@@ -278,7 +296,7 @@ void NumberFile::place_line_end() {
 // goes in one copy, as it would fill no buffer on the way (figures in
 // bench/README.md).
 void NumberFile::store_line(std::string_view text) {
-    if (mode_ == Mode::writing && !any_flag()) {
+    if (mode_ == Mode::writing && !failed_) {
         if (text.size() >= buffer_size_ - out_len_) {
             // A line that fills the buffer on its way starts at its front,
             // so that its pieces are whole buffers.
@@ -298,17 +316,16 @@ void NumberFile::store_line(std::string_view text) {
 }
 
 void NumberFile::rewind() {
-    if (any_flag()) {
-        fail_ = true;
+    if (failed_) {
         return;
     }
     if (mode_ == Mode::closed) {
         return;
     }
-    // A failed seek is kept for the driver to report: otherwise an empty
-    // report would pass for the report of an empty file.
+    // A failed seek is said: otherwise an empty report would pass for the
+    // report of an empty file.
     if (auto error = file_->seek_to_start()) {
-        remember("rewind", *error);
+        fail("rewind", Reason{*error});
         return;
     }
     if (mode_ == Mode::writing) {
@@ -335,7 +352,7 @@ void NumberFile::sync() {
     // the bytes are in the file as far as any reader can tell, so the
     // stream stays usable and the looks for a change go on.
     if (auto error = file_->sync()) {
-        error_.keep(StreamFailure{"write", *error, std::nullopt});
+        error_.say(StreamFailure{"write", Reason{*error}, std::nullopt}, name_);
     }
 }
 
@@ -356,7 +373,7 @@ bool NumberFile::refill() {
         obtain_buffers();
         mode_ = Mode::reading;
     }
-    if (mode_ != Mode::reading) {
+    if (mode_ != Mode::reading || failed_) {
         return false;
     }
     in_pos_ = in_end_ = 0;
@@ -373,7 +390,7 @@ bool NumberFile::refill() {
         const std::size_t held = cr_held_ ? 1 : 0;
         const IoResult result = file_->read(in_.get() + held, ask);
         if (result.failed) {
-            remember("read back", result.error);
+            fail("read back", Reason{result.error});
             break;
         }
         const std::size_t n = std::min(result.count, ask);
@@ -422,20 +439,10 @@ std::size_t NumberFile::translate_piece(std::size_t n) {
 }
 
 void NumberFile::close() {
-    const bool was_open = mode_ != Mode::closed;
-    bool failed = !was_open;
-    in_pos_ = in_end_ = 0;
-    end_guard();
-    if (was_open) {
-        if (auto error = file_->close()) {
-            remember("close", *error);
-            failed = true;
-        }
+    if (mode_ == Mode::closed) {
+        failed_ = true;
     }
-    mode_ = Mode::closed;
-    if (failed) {
-        fail_ = true;
-    }
+    close_saying();
 }
 
 }  // namespace velmor

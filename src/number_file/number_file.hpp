@@ -3,73 +3,73 @@
 // operating system at its end; reading turns CR LF back into a line feed and
 // stops at a 0x1A byte. The file only ever holds whole lines: when a write
 // fails after part of a line reached the file, the file is cut back to the
-// end of the last whole line. Failures never throw: they set the stream's
-// flags and keep the first operating-system error, with the step that met
-// it, for the driver to report.
+// end of the last whole line. Failures never throw: the stream says its
+// first operating-system failure itself, with the step that met it, to the
+// reporter it was made with, and fails.
 //
-// What each operation does in each mode. "Flagged" is either of the two
-// flags set (fail, or eof from the number reader); flags are never cleared,
-// and only store_line, rewind and the number reader look at them. A failing
-// OsFile call is kept for take_error() under the step in brackets; only the
-// first failure of the stream's life is kept.
+// What each operation does in each mode. "Failed" is the stream's one
+// failure flag: set by an operating-system failure (the sync's aside) or a
+// refused call, never cleared, and refusing every later store, rewind and
+// read. A failing OsFile call is said under the step in brackets and fails
+// the stream; only the first failure of the stream's life is said.
 //
-//   operation        mode     next     flag  what reaches the OS
-//   ---------------  -------  -------  ----  ---------------------------------
-//   open_unemptied   Closed   Idle     -     open [open];
-//                                            failed: stays Closed, fail;
-//                                            held by another program:
-//                                            stays Closed, fail, in_use,
-//                                            no failure kept
-//                    others   same     fail  nothing
-//   empty            Idle     Idle     -     empty [empty], size;
-//                                            failed: close, Closed, fail;
-//                                            a size other than 0: close,
-//                                            Closed, fail, not_emptied,
-//                                            no failure kept
-//                    others   same     fail  nothing
-//   store_line       flagged  same     fail  nothing
-//                    Idle     Writing  -     (obtains the buffers) as Writing
-//                    Writing  Writing  -     a write-out each time the
-//                                            buffer fills in the line, then
-//                                            one of all pending, the line
-//                                            end included
-//                    others   same     fail  nothing
-//   sync             Closed   Closed   -     nothing
-//                    others   same     -     sync [write]; failed: kept,
-//                                            no flag, the stream as it was
-//   rewind           flagged  same     fail  nothing
-//                    Closed   Closed   -     nothing
-//                    others   Idle     -     seek_to_start [rewind]
-//                    a failed seek leaves the mode as it was; no flag
-//   available with   Idle     Reading  -     (obtains the buffers) as Reading
-//   buffer used up   Reading  Reading  -     read of one buffer, at most
-//                                            what is left of the file's
-//                                            size [read back]; at the size,
-//                                            nothing: end of data; a CR
-//                                            that ends it is held back for
-//                                            the next piece; from a 0x1A
-//                                            on, nothing until the rewind;
-//                                            failed: end of data
-//                    others   same     -     nothing: end of data
-//   consume          any      same     -     nothing
-//   close            Closed   Closed   fail  nothing
-//                    others   Closed   -     close [close]; failed: fail,
-//                                            the handle closed all the same
-//   destroy          as close, but setting no flag
-//   guard_lines      Idle,    same     -     guard(the end of the last whole
-//                    Writing                 line), unless guarded already
-//                    others   same     -     nothing
-//   end_guard        any      same     -     guard(nullptr) if guarded;
-//                                            close and destroy do it first
-//   set_eof,         any      same     that  nothing (the number reader's)
-//   set_fail
+//   operation        mode     next     what reaches the OS
+//   ---------------  -------  -------  --------------------------------------
+//   open_unemptied   Closed   Idle     open [open]; failed: stays Closed,
+//                                      failed; held by another program:
+//                                      stays Closed, failed, nothing said,
+//                                      returns in_use; a standard stream's
+//                                      file (the open refused for it, or
+//                                      is_same_file_as after it): failed,
+//                                      nothing said, returns standard_stream
+//                    others   same     nothing; failed
+//   empty            Idle     Idle     empty [empty], size; failed: close
+//                                      [close], Closed; a size other than 0:
+//                                      close [close], Closed, failed, nothing
+//                                      else said, returns not_emptied
+//                    others   same     nothing; failed
+//   store_line       failed   same     nothing
+//                    Idle     Writing  (obtains the buffers) as Writing
+//                    Writing  Writing  a write-out each time the buffer fills
+//                                      in the line, then one of all pending,
+//                                      the line end included
+//                    others   same     nothing; failed
+//   sync             Closed   Closed   nothing
+//                    others   same     sync [write]; failed: said, but the
+//                                      stream as it was, not failed
+//   rewind           failed   same     nothing
+//                    Closed   Closed   nothing
+//                    others   Idle     seek_to_start [rewind]; failed: the
+//                                      mode as it was
+//   available with   failed   same     nothing: end of data
+//   buffer used up   Idle     Reading  (obtains the buffers) as Reading
+//                    Reading  Reading  read of one buffer, at most what is
+//                                      left of the file's size [read back];
+//                                      at the size, nothing: end of data; a
+//                                      CR that ends it is held back for the
+//                                      next piece; from a 0x1A on, nothing
+//                                      until the rewind; failed: end of data
+//                    others   same     nothing: end of data
+//   consume          any      same     nothing
+//   close            Closed   Closed   nothing; failed
+//                    others   Closed   close [close]; failed: the handle
+//                                      closed all the same
+//   destroy          as close, but saying nothing and failing nothing
+//   guard_lines      Idle,    same     guard(the end of the last whole
+//                    Writing           line), unless guarded already
+//                    others   same     nothing
+//   end_guard        any      same     guard(nullptr) if guarded; close and
+//                                      destroy do it first
+//
+// The number reader keeps its own end; the stream's end of data is not
+// remembered (each call at the end asks the file again, unless failed).
 //
 // A write-out offers the bytes until all are taken [write]. When a call
 // fails or takes nothing, the part of a line that already reached the file
 // is cut off again (cut_back to the end of the last whole line; a failure of
-// the cut is kept with the write's), what was pending is dropped, the stream
-// goes to Error and store_line sets fail. Nothing is pending between two
-// calls, so only store_line writes out.
+// the cut is said with the write's), what was pending is dropped and the
+// stream fails. Nothing is pending between two calls, so only store_line
+// writes out.
 //
 // The file's size: a stream that emptied the file knows it, the bytes it has
 // handed to the file since (less a part line cut off again). The read-back
@@ -90,6 +90,8 @@
 // read-back that meets the end of the file before the size has found the
 // file truncated: ended_early() says so, and the number reader reports no
 // number whose digits end there (they are the start of a line cut off).
+// The messages name the file by the name it was opened by, which must
+// outlive the stream.
 #pragma once
 
 #include <atomic>
@@ -111,28 +113,47 @@ class NumberFile {
 public:
     static constexpr std::size_t default_buffer_size = 4096;
 
-    // Create: a closed stream with no flags and no buffers. `buffer_size`
+    // Create: a closed stream, not failed, with no buffers. `buffer_size`
     // is how many bytes each of the two buffers holds (a parameter only for
     // tests), the output buffer's line end aside.
-    explicit NumberFile(std::unique_ptr<OsFile> file, std::size_t buffer_size = default_buffer_size);
+    // Its first operating-system failure is said to `reporter`, under the
+    // name the file was opened by.
+    NumberFile(std::unique_ptr<OsFile> file, FailureReporter& reporter, std::size_t buffer_size = default_buffer_size);
     NumberFile(const NumberFile&) = delete;
     NumberFile& operator=(const NumberFile&) = delete;
-    // Destroy: closes a stream still open, setting no flag.
+    // Destroy: closes a stream still open, saying nothing.
     ~NumberFile();
 
     // Open: creates or empties the file, in two steps for a caller that
     // looks at the file in between: open_unemptied() opens it with its
     // content untouched (Idle); empty() must then come before any output,
     // and on failure closes the file again.
-    void open_unemptied(const char* name);
-    void empty();
-    // Whether the last open found the file locked by another program, a
-    // second run among them. Not an operating-system failure: the driver
-    // refuses the run in its own words.
-    bool in_use() const { return in_use_; }
-    // Whether the emptying left bytes in the file, the file system having
-    // answered success: the stream is then closed and stores nothing.
-    bool not_emptied() const { return not_emptied_; }
+    struct Opened {
+        enum class Kind {
+            opened,
+            failed,  // said, but for a call on a stream open already
+            // Locked by another program, a second run among them. Not an
+            // operating-system failure, and not said: the driver refuses
+            // the run in its own words.
+            in_use,
+            // A standard stream reads or writes the file (`stream`, the
+            // first of input, output and error that does). Not said
+            // either; the stream may be open or closed, and close() ends
+            // it either way.
+            standard_stream,
+        };
+        Kind kind = Kind::opened;
+        StandardStream stream = StandardStream::input;
+    };
+    Opened open_unemptied(const char* name);
+    enum class Emptied {
+        emptied,
+        failed,  // said, but for a call in a mode other than Idle
+        // Bytes left in the file, the file system having answered success:
+        // the stream is closed and stores nothing. Not said either.
+        not_emptied,
+    };
+    Emptied empty();
     // What another program did to the file since it was emptied, as one
     // look tells (with the bytes read back compared, after a rewind).
     [[nodiscard]] FileChange check_unchanged();
@@ -173,23 +194,15 @@ public:
     }
     void consume(std::size_t count) { in_pos_ += count; }
 
-    bool any_flag() const { return eof_ || fail_; }
-    // The number reader's: the end of data sets eof (and fail when no number
-    // was found there), a read from a flagged stream fail.
-    void set_eof() { eof_ = true; }
-    void set_fail() { fail_ = true; }
-
-    // The first operating-system failure of the stream's life, handed out
-    // once; later failures are consequences of the first and are not
-    // repeated. Its step is one of "open", "empty", "write", "read back",
-    // "rewind" and "close".
-    [[nodiscard]] std::optional<StreamFailure> take_error() { return error_.hand_out(); }
+    // Whether the stream has failed: an operating-system failure met (but
+    // for the sync's), or a call refused. Never cleared.
+    bool failed() const { return failed_; }
 
 private:
-    enum class Mode { closed, idle, writing, reading, error };
+    enum class Mode { closed, idle, writing, reading };
 
     void obtain_buffers();
-    // False when output is refused (a flag set, or a mode other than Idle
+    // False when output is refused (the stream failed, or a mode other than Idle
     // and Writing); otherwise the stream is Writing.
     bool begin_output();
     // store_line's path for a line that fills the buffer on its way: its
@@ -200,7 +213,7 @@ private:
     // end_line's part after begin_output.
     void place_line_end();
     bool write_out();
-    void fail_write_out(OsError why);
+    void fail_write_out(Reason why);
     // The lines written since the buffer was last emptied into the
     // checksum; the buffer empty again.
     void sum_written();
@@ -211,15 +224,18 @@ private:
     // check_unchanged()'s reads after a rewind.
     FileChange read_rest();
     FileChange read_again();
-    void remember(std::string_view step, OsError why, std::optional<OsError> cut_back = std::nullopt);
-    void close_handle_quietly();
+    // The stream failed; says `why` under the step, if it is the first.
+    void fail(std::string_view step, Reason why, std::optional<OsError> cut_back = std::nullopt);
+    // The one close path: ends the guard, closes the handle if open, and
+    // returns the failure of that close for the caller to say or not.
+    [[nodiscard]] std::optional<OsError> close_handle();
+    void close_saying();
 
     std::unique_ptr<OsFile> file_;
     std::size_t buffer_size_;
     Mode mode_ = Mode::closed;
-    bool eof_ = false;
-    bool fail_ = false;
-    bool in_use_ = false;
+    bool failed_ = false;
+    std::string_view name_;  // as opened, for the messages
 
     std::unique_ptr<unsigned char[]> out_;
     std::unique_ptr<unsigned char[]> in_;
@@ -242,7 +258,6 @@ private:
     bool ended_early_ = false;
     bool stopped_ = false;  // the read-back met a 0x1A
     bool cr_held_ = false;  // the last piece ended in a CR, not yet delivered
-    bool not_emptied_ = false;
     // The checksums of the bytes handed to the file and of those read back
     // since the last rewind; whether a rewind came; the file's times at the
     // look before it.
@@ -250,11 +265,8 @@ private:
     Checksum read_sum_;
     bool read_back_ = false;
     FileTimes stored_times_;
-    // Whether an operating-system failure was met: check_unchanged() then
-    // says nothing more.
-    bool os_failed_ = false;
 
-    FirstError<StreamFailure> error_;
+    FirstError error_;
 };
 
 }  // namespace velmor

@@ -13,11 +13,23 @@
 
 namespace velmor {
 
-// Why open() left the file closed: the system's reason, or another run
-// holding the file (in_use; `why` then carries the system's code for it).
+// Why open() left the file closed.
 struct OpenError {
+    enum class Kind {
+        failed,  // the system's reason is `why`
+        // Another run or program holds the file; `why` carries the
+        // system's code for it.
+        in_use,
+        // A standard stream of this process is the file, and holds it so
+        // that this open is refused (Windows: the shell's redirection to
+        // the file, whose sharing mode refuses a second writer); `stream`
+        // is the first such stream. The file is untouched and nothing is
+        // open: the caller refuses the run in its own words.
+        standard_stream,
+    };
     OsError why;
-    bool in_use = false;
+    Kind kind = Kind::failed;
+    StandardStream stream = StandardStream::input;
 };
 
 // What another program did to the open file, as one look at it tells.
@@ -55,7 +67,10 @@ public:
     // writing at byte 0, creating it when missing; an existing file keeps its
     // content until empty(). The file is held for this run until close():
     // while it is, another run's open fails with in_use, and its content
-    // stays untouched. On failure nothing stays open.
+    // stays untouched. On failure nothing stays open. A platform whose
+    // open cannot tell a standard stream holding the file from another
+    // run says which stream it is (standard_stream); elsewhere the open
+    // succeeds and is_same_file_as() tells.
     [[nodiscard]] virtual std::optional<OpenError> open(const char* name) = 0;
 
     // Whether the open file is the one `stream` reads or writes (the same

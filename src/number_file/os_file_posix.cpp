@@ -125,7 +125,7 @@ public:
         // guard against a rare case.
         if (const int held = take_locks(fd); held != 0) {
             ::close(fd);
-            return OpenError{OsError{held}, true};
+            return OpenError{OsError{held}, OpenError::Kind::in_use};
         }
         fd_ = fd;
         name_ = name;

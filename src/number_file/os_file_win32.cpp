@@ -165,21 +165,23 @@ public:
         // The writer may be the shell, with standard output or error sent to
         // this file (velmor > velmor.txt): then the refusal must name that
         // stream, not another run. A handle for the file's identity alone
-        // conflicts with no sharing mode; it is only asked, never written,
-        // since the driver refuses the run on the answer.
+        // conflicts with no sharing mode; it is only asked, and closed
+        // again whatever the answer.
         const HANDLE query =
             CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (query != INVALID_HANDLE_VALUE) {
-            handle_ = query;
-            constexpr StandardStream streams[] = {StandardStream::input, StandardStream::output, StandardStream::error};
-            if (std::any_of(std::begin(streams), std::end(streams),
-                            [&](StandardStream stream) { return is_same_file_as(stream); })) {
-                return std::nullopt;
-            }
-            close();
+        if (query == INVALID_HANDLE_VALUE) {
+            return OpenError{why, OpenError::Kind::in_use};
         }
-        return OpenError{why, true};
+        handle_ = query;
+        constexpr StandardStream streams[] = {StandardStream::input, StandardStream::output, StandardStream::error};
+        const auto* const found = std::find_if(std::begin(streams), std::end(streams),
+                                               [&](StandardStream stream) { return is_same_file_as(stream); });
+        static_cast<void>(close());
+        if (found != std::end(streams)) {
+            return OpenError{why, OpenError::Kind::standard_stream, *found};
+        }
+        return OpenError{why, OpenError::Kind::in_use};
     }
 
     bool is_same_file_as(StandardStream stream) override {

@@ -1,6 +1,5 @@
-// The number reader; see number_reader.hpp. It sets the stream's end-of-file
-// flag when it meets the end of data, and the failure flag with it when no
-// number was found there.
+// The number reader; see number_reader.hpp. It keeps its own end: once a
+// step meets the end of data, every later read is the end.
 #include "report/number_reader.hpp"
 
 #include <bit>
@@ -68,7 +67,7 @@ NumberReader::Digits NumberReader::take_digits(std::uint64_t limit) {
     for (;;) {
         const auto block = file_.available();
         if (block.empty()) {
-            file_.set_eof();
+            ended_ = true;
             digits.at_end = true;
             return digits;
         }
@@ -103,7 +102,7 @@ NumberReader::Digits NumberReader::take_digits(std::uint64_t limit) {
 void NumberReader::skip_rest_of_line() {
     for (auto block = file_.available();; block = file_.available()) {
         if (block.empty()) {
-            file_.set_eof();
+            ended_ = true;
             return;
         }
         const void* line_feed = std::memchr(block.data(), '\n', block.size());
@@ -120,13 +119,8 @@ void NumberReader::skip_rest_of_line() {
 
 NumberRead NumberReader::next() {
     NumberRead read;
-    if (file_.any_flag()) {
-        file_.set_fail();
-        return read;
-    }
-    if (!skip_whitespace()) {
-        file_.set_eof();
-        file_.set_fail();
+    if (ended_ || !skip_whitespace()) {
+        ended_ = true;
         return read;
     }
     read.line = line_;

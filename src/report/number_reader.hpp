@@ -14,7 +14,7 @@ namespace velmor {
 struct NumberRead {
     enum class Kind {
         number,        // `value` holds it
-        end,           // end of data, or a stream that can no longer be read
+        end,           // end of data, or a stream that can no longer be read; then always
         not_a_number,  // no digit after the optional sign; the rest of the line was skipped
         out_of_range,  // digits outside -2147483648..2147483647; the rest of the line was skipped
     };
@@ -52,6 +52,7 @@ private:
 
     NumberFile& file_;
     std::uint64_t line_ = 1;
+    bool ended_ = false;  // a step met the end of data
     Excerpt excerpt_;
 };
 

@@ -9,7 +9,6 @@
 #include "report/decimal.hpp"
 #include "report/number_reader.hpp"
 #include "report/report_line.hpp"
-#include "standard_streams/standard_streams.hpp"
 
 namespace velmor {
 
@@ -68,7 +67,6 @@ void report(NumberFile& file, TextOutput& output, Diagnostics& diag, std::string
             const char* const end = format_report_line(line, read.value) - 1;
             output.write_line({line, static_cast<std::size_t>(end - line)});
             output.flush();
-            diag.report_failure(output.take_error(), name_of(StandardStream::output));
             break;
         }
         case NumberRead::Kind::not_a_number:

@@ -13,8 +13,8 @@ namespace velmor {
 
 // Entries that are not whole numbers, or lie outside the 32-bit range, give
 // a warning naming `file_name` and their line instead of a report line. The
-// first failure of standard output is reported once; reading goes on to the
-// end of the file all the same.
+// first failure of standard output is said by that stream, once; reading
+// goes on to the end of the file all the same.
 void report(NumberFile& file, TextOutput& output, Diagnostics& diag, std::string_view file_name);
 
 }  // namespace velmor

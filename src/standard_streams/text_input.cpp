@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "standard_streams/standard_streams.hpp"
+
 namespace velmor {
 
 TranslatedBlock translate_input_block(unsigned char* block, std::size_t size) {
@@ -23,8 +25,8 @@ TranslatedBlock translate_input_block(unsigned char* block, std::size_t size) {
     return {static_cast<std::size_t>(end - block), stopped};
 }
 
-TextInput::TextInput(ByteSource& source, std::size_t block_size)
-    : source_(source), block_size_(std::max<std::size_t>(block_size, 1)) {}
+TextInput::TextInput(ByteSource& source, FailureReporter& reporter, std::size_t block_size)
+    : source_(source), block_size_(std::max<std::size_t>(block_size, 1)), error_(reporter) {}
 
 std::span<const unsigned char> TextInput::refill() {
     pos_ = end_ = 0;
@@ -36,7 +38,7 @@ std::span<const unsigned char> TextInput::refill() {
         const IoResult result = source_.read(buffer_.get(), block_size_);
         if (result.failed) {
             // The end of the input too, but one the user must hear about.
-            error_.keep(result.error);
+            error_.say(StreamFailure{"read", Reason{result.error}, std::nullopt}, name_of(StandardStream::input));
             read_failed_ = true;
         }
         if (result.failed || result.count == 0) {

@@ -1,13 +1,13 @@
 // Standard input as text: bytes arrive from the operating system in blocks
 // and are translated in place. Every CR is dropped wherever it stands, the
 // first 0x1A ends the input for good, and a read of 0 bytes or a failed read
-// is the end of input as well; a failed read is kept for the caller to
-// report, and remembered, so that the entry it cut off can be dropped.
+// is the end of input as well; a failed read is said at once, as a failure
+// of standard input, and remembered, so that the entry it cut off can be
+// dropped.
 #pragma once
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <span>
 
 #include "first_error.hpp"
@@ -19,7 +19,8 @@ class TextInput {
 public:
     static constexpr std::size_t default_block_size = 4096;
 
-    explicit TextInput(ByteSource& source, std::size_t block_size = default_block_size);
+    // A failed read is said to `reporter`.
+    TextInput(ByteSource& source, FailureReporter& reporter, std::size_t block_size = default_block_size);
 
     // The translated bytes that are ready, reading the next block when none
     // are. Empty means end of input, now and for every later call.
@@ -35,13 +36,6 @@ public:
     void set_eof() { eof_ = true; }
     // Whether the input ended by a failed read, not by its end.
     bool read_failed() const { return read_failed_; }
-    // The read failure that ended the input, handed out once.
-    [[nodiscard]] std::optional<StreamFailure> take_error() {
-        if (const auto why = error_.hand_out()) {
-            return StreamFailure{"read", *why, std::nullopt};
-        }
-        return std::nullopt;
-    }
 
 private:
     std::span<const unsigned char> refill();
@@ -54,7 +48,7 @@ private:
     bool ended_ = false;  // the translation has met the end of input
     bool read_failed_ = false;
     bool eof_ = false;
-    FirstError<OsError> error_;
+    FirstError error_;
 };
 
 // The pure part of the translation, for one block: drops every CR, stops at

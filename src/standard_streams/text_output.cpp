@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "standard_streams/standard_streams.hpp"
+
 namespace velmor {
 
 // Whole runs between line feeds are copied at once and CR LF is placed
@@ -59,11 +61,11 @@ void TextOutput::flush() {
         len_ = 0;
         return;
     }
-    const IoResult result = write_all(sink_, pending_, len_);
+    const WriteAllResult result = write_all(sink_, pending_, len_);
     len_ = 0;
-    if (result.failed) {
+    if (result.stopped) {
         failed_ = true;
-        error_.keep(result.error);
+        error_.say(StreamFailure{"write", *result.stopped, std::nullopt}, name_of(StandardStream::output));
     }
 }
 

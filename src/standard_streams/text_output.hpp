@@ -1,10 +1,10 @@
 // Standard output as text: each line feed leaves as CR LF, on every
 // platform. The caller decides when text is handed to the operating system
-// (flush); once a write fails the stream stays failed and writes nothing more.
+// (flush); once a write fails the stream says so, as a failure of standard
+// output, stays failed and writes nothing more.
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string_view>
 
 #include "first_error.hpp"
@@ -16,7 +16,8 @@ class TextOutput {
 public:
     static constexpr std::size_t capacity = 4096;
 
-    explicit TextOutput(ByteSink& sink) : sink_(sink) {}
+    // A failed write is said to `reporter`.
+    TextOutput(ByteSink& sink, FailureReporter& reporter) : sink_(sink), error_(reporter) {}
     TextOutput(const TextOutput&) = delete;
     TextOutput& operator=(const TextOutput&) = delete;
 
@@ -27,21 +28,13 @@ public:
     void write_line(std::string_view text);
     void flush();
 
-    // The failure that made the stream fail, handed out once.
-    [[nodiscard]] std::optional<StreamFailure> take_error() {
-        if (const auto why = error_.hand_out()) {
-            return StreamFailure{"write", *why, std::nullopt};
-        }
-        return std::nullopt;
-    }
-
 private:
     ByteSink& sink_;
     // Translated bytes; a line feed takes two places.
     unsigned char pending_[capacity] = {};
     std::size_t len_ = 0;
     bool failed_ = false;
-    FirstError<OsError> error_;
+    FirstError error_;
 };
 
 }  // namespace velmor

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return pieces[static_cast<std::size_t>(call - 1) % pieces.size()];
         };
     }
-    NumberFile file(fakes::make_fake_file(state), buffer_size);
+    fakes::RecordingReporter said;
+    NumberFile file(fakes::make_fake_file(state), said, buffer_size);
     // As if another writer had left these bytes: a stream that did not empty
     // the file reads it to its end.
     state->bytes = content;
@@ -64,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.rewind();
     fuzzing::require_equal(expected, read_all(file), "characters read back after a rewind");
 
-    fuzzing::require(!file.any_flag(), "reading sets no flag");
-    fuzzing::require(!file.take_error().has_value(), "reading a sound file fails nowhere");
+    fuzzing::require(!file.failed(), "reading fails nothing");
+    fuzzing::require(said.count() == 0, "reading a sound file fails nowhere");
     file.close();
-    fuzzing::require(!file.any_flag(), "the close succeeds");
+    fuzzing::require(!file.failed(), "the close succeeds");
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "standard_streams/standard_streams.hpp"
@@ -91,7 +92,7 @@ public:
     std::optional<OpenError> open(const char*) override {
         ++state_->open_calls;
         if (state_->held_by_another_run) {
-            return OpenError{OsError{EWOULDBLOCK}, true};
+            return OpenError{OsError{EWOULDBLOCK}, OpenError::Kind::in_use};
         }
         if (state_->open_error) {
             return OpenError{*state_->open_error};
@@ -261,6 +262,31 @@ public:
     int writes = 0;
     int fail_from_write = 0;                                         // 0: never
     std::size_t max_take = std::numeric_limits<std::size_t>::max();  // 0: takes nothing
+};
+
+// The diagnostics sink in memory, for a stream's tests: every failure said
+// to it, in order, with the name it was said under.
+class RecordingReporter final : public FailureReporter {
+public:
+    void report(const StreamFailure& failure, std::string_view name) override {
+        said_.push_back(failure);
+        names_.emplace_back(name);
+    }
+    // The next failure said that no call has taken yet: the first of the
+    // stream's life, then nothing while the stream says no second one.
+    std::optional<StreamFailure> take() {
+        if (taken_ == said_.size()) {
+            return std::nullopt;
+        }
+        return said_[taken_++];
+    }
+    std::size_t count() const { return said_.size(); }
+    const std::vector<std::string>& names() const { return names_; }
+
+private:
+    std::vector<StreamFailure> said_;
+    std::vector<std::string> names_;
+    std::size_t taken_ = 0;
 };
 
 }  // namespace velmor::fakes

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/diagnostics.hpp"
 #include "fake_file.hpp"
 #include "message_lines.hpp"
 #include "open_emptied.hpp"
@@ -32,13 +33,13 @@ struct CaptureRun {
 // `state`, in blocks of `block` bytes.
 CaptureRun capture_from(StringSource& source, const std::shared_ptr<FakeFileState>& state,
                         std::size_t block = TextInput::default_block_size) {
-    NumberFile file(fakes::make_fake_file(state));
-    fakes::open_emptied(file);
     StringSink errors;
     Diagnostics diag(errors);
-    TextInput input(source, block);
+    NumberFile file(fakes::make_fake_file(state), diag);
+    fakes::open_emptied(file);
+    TextInput input(source, diag, block);
     EntryBuffer entry;
-    capture(input, file, entry, diag, "velmor.txt");
+    capture(input, file, entry);
     EXPECT_TRUE(input.eof());
     return {state->bytes, errors.bytes, diag.failed()};
 }
@@ -109,9 +110,9 @@ TEST(Capture, LongEntryIsNotSplitWhereverBlocksEnd) {
     }
 }
 
-TEST(Capture, FailedReadEndsInputWithoutAWordAndDropsTheEntryItCut) {
-    // The capture phase only ends; the driver reports the kept read failure
-    // (tests/unit/driver_test.cpp). The entry being read when the read
+TEST(Capture, FailedReadEndsInputWithOneWordAndDropsTheEntryItCut) {
+    // Standard input says its failure once, the moment the read fails; the
+    // capture phase only ends. The entry being read when the read
     // fails is cut off where the failure came, not where it was typed to
     // end: it is not stored. Entries ended before it are, whatever the
     // pieces the input came in and wherever a 4096-byte block ends.
@@ -136,8 +137,10 @@ TEST(Capture, FailedReadEndsInputWithoutAWordAndDropsTheEntryItCut) {
             source.fail_at_end();
             const CaptureRun r = capture_from(source, std::make_shared<FakeFileState>());
             EXPECT_EQ(r.file_bytes, c.file) << c.name << ", in pieces of " << piece;
-            EXPECT_EQ(r.messages, "") << c.name;
-            EXPECT_FALSE(r.failed) << c.name;
+            EXPECT_EQ(r.messages, testing_support::message_lines(
+                                      "velmor: cannot read standard input: " + describe(OsError{EIO}) + "\n"))
+                << c.name;
+            EXPECT_TRUE(r.failed) << c.name;
         }
     }
 }
@@ -158,7 +161,8 @@ TEST(Capture, ReadsInputToItsEndAfterTheFileFailsAndReportsOnce) {
 
 TEST(EntryExtraction, LeavesTheEntryAloneWhenInputEndsFirst) {
     StringSource source("  \n");
-    TextInput input(source);
+    fakes::RecordingReporter said;
+    TextInput input(source, said);
     EntryBuffer entry;
     const unsigned char before[] = {'b', 'e', 'f', 'o', 'r', 'e'};
     entry.append(before, sizeof before);
@@ -169,7 +173,8 @@ TEST(EntryExtraction, LeavesTheEntryAloneWhenInputEndsFirst) {
 
 TEST(EntryExtraction, EntryCutByEndOfInputIsAnEntry) {
     StringSource source("42");
-    TextInput input(source);
+    fakes::RecordingReporter said;
+    TextInput input(source, said);
     EntryBuffer entry;
     EXPECT_EQ(extract_entry(input, entry), "42");
     EXPECT_TRUE(input.eof());
@@ -179,7 +184,8 @@ TEST(EntryExtraction, EntryCutByAFailedReadIsNoEntry) {
     // As when the input ends before an entry: no entry.
     StringSource source("42");
     source.fail_at_end();
-    TextInput input(source);
+    fakes::RecordingReporter said;
+    TextInput input(source, said);
     EntryBuffer entry;
     EXPECT_EQ(extract_entry(input, entry), std::nullopt);
     EXPECT_TRUE(input.eof());

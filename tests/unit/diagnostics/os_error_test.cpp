@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+
+#include "diagnostics/diagnostics.hpp"
+#include "fake_file.hpp"
+#include "message_lines.hpp"
 
 namespace velmor {
 namespace {
@@ -21,7 +26,15 @@ TEST(OsErrorText, IsOneLineWithoutLineEndOrFullStop) {
     }
 }
 
-TEST(OsErrorText, NoCodeIsAWriteThatTookNothing) { EXPECT_EQ(describe(OsError{}), "the system accepted no bytes"); }
+TEST(OsErrorText, AWriteThatTookNothingIsSaidInWordsOfItsOwn) {
+    // The system names no reason for it: the message says what happened.
+    fakes::StringSink err;
+    Diagnostics diag(err);
+    diag.report(StreamFailure{"write", Reason::took_nothing(), std::nullopt}, "velmor.txt");
+    EXPECT_EQ(err.bytes,
+              testing_support::message_lines("velmor: cannot write velmor.txt: the system accepted no bytes\n"));
+    EXPECT_TRUE(diag.failed());
+}
 
 }  // namespace
 }  // namespace velmor

@@ -25,8 +25,10 @@ using fakes::open_emptied;
 
 struct Fixture {
     std::shared_ptr<FakeFileState> state = std::make_shared<FakeFileState>();
+    fakes::RecordingReporter said;
     NumberFile file;
-    explicit Fixture(std::size_t buffer = NumberFile::default_buffer_size) : file(make_fake_file(state), buffer) {}
+    explicit Fixture(std::size_t buffer = NumberFile::default_buffer_size)
+        : file(make_fake_file(state), said, buffer) {}
 
     void store(const std::string& entry) { file.store_line(entry); }
     std::string read_all() {
@@ -60,7 +62,7 @@ TEST(NumberFileWrite, StoresEachEntryOnItsOwnCrLfLine) {
         }
         f.file.close();
         EXPECT_EQ(f.state->bytes, c.bytes);
-        EXPECT_FALSE(f.file.take_error().has_value());
+        EXPECT_FALSE(f.said.take().has_value());
     }
 }
 
@@ -145,7 +147,7 @@ TEST(NumberFileWrite, LongEntryLeavesInFullBuffersBeforeItsLineEnd) {
     f.store(entry);
     EXPECT_EQ(f.state->bytes, entry + "\r\n");
     EXPECT_EQ(f.state->write_sizes, (std::vector<std::size_t>{4096, 906}));
-    EXPECT_FALSE(f.file.any_flag());
+    EXPECT_FALSE(f.file.failed());
 }
 
 TEST(NumberFileWrite, EntryOfSeveralBuffersLeavesInFullBuffers) {
@@ -154,7 +156,7 @@ TEST(NumberFileWrite, EntryOfSeveralBuffersLeavesInFullBuffers) {
     f.store(std::string(3000, 'a') + std::string(3000, 'b') + std::string(3000, 'c'));
     EXPECT_EQ(f.state->bytes, std::string(3000, 'a') + std::string(3000, 'b') + std::string(3000, 'c') + "\r\n");
     EXPECT_EQ(f.state->write_sizes, (std::vector<std::size_t>{4096, 4096, 810}));
-    EXPECT_FALSE(f.file.any_flag());
+    EXPECT_FALSE(f.file.failed());
 }
 
 TEST(NumberFileWrite, EntryOf4095BytesAndItsLineFeedLeaveTogether) {
@@ -173,7 +175,7 @@ TEST(NumberFileWrite, ShortWritesAreOfferedAgainUntilAllIsTaken) {
         f.store(std::string(5000, 'z'));
         f.store("7");
         EXPECT_EQ(f.state->bytes, "150\r\n" + std::string(5000, 'z') + "\r\n7\r\n") << take;
-        EXPECT_FALSE(f.file.any_flag());
+        EXPECT_FALSE(f.file.failed());
     }
 }
 
@@ -191,13 +193,13 @@ TEST(NumberFileWrite, WriteOfNothingFailsTheStreamAndKeepsOnlyTheEarlierLines) {
     f.store("7");
     EXPECT_EQ(f.state->bytes, "150\r\n") << "the 7 that reached the file is cut off again";
     EXPECT_EQ(f.state->cuts, (std::vector<std::uint64_t>{5}));
-    EXPECT_TRUE(f.file.any_flag());
-    const auto error = f.file.take_error();
+    EXPECT_TRUE(f.file.failed());
+    const auto error = f.said.take();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->step, "write");
-    EXPECT_EQ(error->why.code, 0);
+    EXPECT_EQ(error->why.kind, Reason::Kind::took_nothing);
     EXPECT_FALSE(error->cut_back.has_value());
-    EXPECT_FALSE(f.file.take_error().has_value()) << "handed out once";
+    EXPECT_FALSE(f.said.take().has_value()) << "handed out once";
 
     // Later entries are refused without touching the file.
     const int calls = f.state->write_calls;
@@ -247,10 +249,10 @@ TEST(NumberFileWrite, FailedWriteLeavesOnlyTheWholeLinesBeforeIt) {
         const std::string name = "take " + std::to_string(c.take) + ", failing call " + std::to_string(c.failing);
         EXPECT_EQ(f.state->bytes, c.bytes) << name;
         EXPECT_EQ(f.state->cuts, c.cuts) << name;
-        const auto error = f.file.take_error();
+        const auto error = f.said.take();
         ASSERT_TRUE(error.has_value()) << name;
         EXPECT_EQ(error->step, "write") << name;
-        EXPECT_EQ(error->why.code, ENOSPC) << name;
+        EXPECT_EQ(error->why.error.code, ENOSPC) << name;
         EXPECT_FALSE(error->cut_back.has_value()) << name;
     }
 }
@@ -265,10 +267,10 @@ TEST(NumberFileWrite, FailedCutBackIsPartOfTheFailure) {
     f.store("150");
     EXPECT_EQ(f.state->bytes, "15");
     EXPECT_EQ(f.state->cuts, (std::vector<std::uint64_t>{0}));
-    const auto error = f.file.take_error();
+    const auto error = f.said.take();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->step, "write");
-    EXPECT_EQ(error->why.code, ENOSPC);
+    EXPECT_EQ(error->why.error.code, ENOSPC);
     ASSERT_TRUE(error->cut_back.has_value());
     EXPECT_EQ(error->cut_back->code, EIO);
 }
@@ -278,12 +280,12 @@ TEST(NumberFileWrite, FailedWriteOfAFullBufferFailsTheStream) {
     f.state->write_plan = [](int, std::size_t) { return IoResult::failure(OsError{ENOSPC}); };
     open_emptied(f.file);
     f.store(std::string(4096, 'q'));
-    EXPECT_TRUE(f.file.any_flag());
+    EXPECT_TRUE(f.file.failed());
     EXPECT_EQ(f.state->write_calls, 1) << "the line end is not offered after the failed part";
-    const auto error = f.file.take_error();
+    const auto error = f.said.take();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->step, "write");
-    EXPECT_EQ(error->why.code, ENOSPC);
+    EXPECT_EQ(error->why.error.code, ENOSPC);
     f.store("1");
     EXPECT_EQ(f.state->write_calls, 1);
 }
@@ -339,13 +341,13 @@ TEST(NumberFileWrite, StoreLineKeepsWholeLinesUnderEveryFault) {
                                              ", opening " + std::to_string(opening) + ", entry " + std::to_string(i);
                     if (opening != 0) {
                         EXPECT_EQ(f.state->write_calls, 0) << name;
-                        EXPECT_TRUE(f.file.any_flag()) << name;
+                        EXPECT_TRUE(f.file.failed()) << name;
                         continue;
                     }
                     if (failed) {
                         EXPECT_EQ(f.state->write_calls, calls) << name << ": nothing after a failure";
                     }
-                    failed = failed || f.file.any_flag();
+                    failed = failed || f.file.failed();
                     if (!failed) {
                         whole += entries[i] + "\r\n";
                     }
@@ -354,7 +356,7 @@ TEST(NumberFileWrite, StoreLineKeepsWholeLinesUnderEveryFault) {
                         EXPECT_EQ(f.state->guarded->load(), whole.size()) << name;
                     }
                 }
-                const auto error = f.file.take_error();
+                const auto error = f.said.take();
                 EXPECT_EQ(error.has_value(), opening == 0 && plan.fails) << plan.name;
                 if (error) {
                     EXPECT_EQ(error->step, "write") << plan.name;
@@ -368,22 +370,22 @@ TEST(NumberFileFlags, EveryOperationOnAStreamWhoseOpenFailed) {
     Fixture f;
     f.state->open_error = OsError{EISDIR};
     open_emptied(f.file);
-    EXPECT_TRUE(f.file.any_flag());
+    EXPECT_TRUE(f.file.failed());
     EXPECT_FALSE(f.state->open);
-    const auto error = f.file.take_error();
+    const auto error = f.said.take();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->step, "open");
-    EXPECT_EQ(error->why.code, EISDIR);
+    EXPECT_EQ(error->why.error.code, EISDIR);
 
     f.store("1");
     f.file.rewind();
     EXPECT_TRUE(f.file.available().empty());
     EXPECT_EQ(f.file.check_unchanged(), FileChange::none);
     f.file.close();
-    EXPECT_TRUE(f.file.any_flag());
+    EXPECT_TRUE(f.file.failed());
     EXPECT_EQ(f.state->write_calls, 0);
     EXPECT_EQ(f.state->open_calls, 1);
-    EXPECT_FALSE(f.file.take_error().has_value()) << "no second message";
+    EXPECT_FALSE(f.said.take().has_value()) << "no second message";
 }
 
 TEST(NumberFileOpen, InTwoStepsTheContentStaysUntilEmptied) {
@@ -391,17 +393,19 @@ TEST(NumberFileOpen, InTwoStepsTheContentStaysUntilEmptied) {
     f.state->bytes = "5\r\n6\r\n";
     f.state->same_as = {StandardStream::input};
     EXPECT_FALSE(f.file.is_same_file_as(StandardStream::input)) << "a closed stream is no file";
-    f.file.open_unemptied("velmor.txt");
+    const NumberFile::Opened opened = f.file.open_unemptied("velmor.txt");
+    EXPECT_EQ(opened.kind, NumberFile::Opened::Kind::standard_stream);
+    EXPECT_EQ(opened.stream, StandardStream::input);
     EXPECT_TRUE(f.file.is_same_file_as(StandardStream::input));
     EXPECT_FALSE(f.file.is_same_file_as(StandardStream::output));
     EXPECT_EQ(f.state->bytes, "5\r\n6\r\n");
     f.file.close();
     EXPECT_EQ(f.state->bytes, "5\r\n6\r\n");
-    EXPECT_FALSE(f.file.take_error().has_value());
+    EXPECT_FALSE(f.said.take().has_value());
 
     Fixture g;
     g.state->bytes = "5\r\n6\r\n";
-    g.file.open_unemptied("velmor.txt");
+    EXPECT_EQ(g.file.open_unemptied("velmor.txt").kind, NumberFile::Opened::Kind::opened);
     EXPECT_FALSE(g.file.is_same_file_as(StandardStream::input));
     g.file.empty();
     EXPECT_EQ(g.state->bytes, "");
@@ -415,19 +419,18 @@ TEST(NumberFileOpen, FileHeldByAnotherRunIsLeftAsItIs) {
     Fixture f;
     f.state->bytes = "1\r\n2\r\n";
     f.state->held_by_another_run = true;
-    f.file.open_unemptied("velmor.txt");
-    EXPECT_TRUE(f.file.in_use());
-    EXPECT_TRUE(f.file.any_flag());
+    EXPECT_EQ(f.file.open_unemptied("velmor.txt").kind, NumberFile::Opened::Kind::in_use);
+    EXPECT_TRUE(f.file.failed());
     EXPECT_FALSE(f.state->open);
-    EXPECT_FALSE(f.file.take_error().has_value());
+    EXPECT_FALSE(f.said.take().has_value());
     f.store("9");
     f.file.close();
     EXPECT_EQ(f.state->bytes, "1\r\n2\r\n");
     EXPECT_EQ(f.state->write_calls, 0);
 
     Fixture g;
-    open_emptied(g.file);
-    EXPECT_FALSE(g.file.in_use());
+    EXPECT_EQ(g.file.open_unemptied("velmor.txt").kind, NumberFile::Opened::Kind::opened);
+    EXPECT_EQ(g.file.empty(), NumberFile::Emptied::emptied);
 }
 
 TEST(NumberFileOpen, EmptyingThatLeavesBytesClosesTheFileAndStoresNothing) {
@@ -436,14 +439,14 @@ TEST(NumberFileOpen, EmptyingThatLeavesBytesClosesTheFileAndStoresNothing) {
     Fixture f;
     f.state->bytes = "old old old\r\n";
     f.state->empty_ignored = true;
-    open_emptied(f.file);
-    EXPECT_TRUE(f.file.not_emptied());
-    EXPECT_TRUE(f.file.any_flag());
+    EXPECT_EQ(f.file.open_unemptied("velmor.txt").kind, NumberFile::Opened::Kind::opened);
+    EXPECT_EQ(f.file.empty(), NumberFile::Emptied::not_emptied);
+    EXPECT_TRUE(f.file.failed());
     EXPECT_FALSE(f.state->open);
     f.store("5");
     EXPECT_EQ(f.state->bytes, "old old old\r\n");
     EXPECT_EQ(f.state->write_calls, 0);
-    EXPECT_FALSE(f.file.take_error().has_value()) << "no failure of the system's to report";
+    EXPECT_FALSE(f.said.take().has_value()) << "no failure of the system's to report";
     EXPECT_EQ(f.file.check_unchanged(), FileChange::none);
 }
 
@@ -456,11 +459,11 @@ TEST(NumberFileOpen, SyncComesOnceAfterTheStoresAndItsFailureKeepsTheStream) {
     f.file.sync();
     EXPECT_EQ(f.state->sync_calls, 1);
     EXPECT_EQ(f.state->writes_before_sync, 2);
-    const auto error = f.file.take_error();
+    const auto error = f.said.take();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->step, "write");
-    EXPECT_EQ(error->why.code, EIO);
-    EXPECT_FALSE(f.file.any_flag()) << "the entries are in the file: the report still runs";
+    EXPECT_EQ(error->why.error.code, EIO);
+    EXPECT_FALSE(f.file.failed()) << "the entries are in the file: the report still runs";
     EXPECT_EQ(f.file.check_unchanged(), FileChange::none);
     f.file.rewind();
     EXPECT_EQ(f.read_all(), "150\n7\n");
@@ -472,11 +475,11 @@ TEST(NumberFileOpen, FailedEmptyingClosesTheFileAndFailsTheStream) {
     f.state->bytes = "old\r\n";
     f.state->empty_error = OsError{EINVAL};
     open_emptied(f.file);
-    EXPECT_TRUE(f.file.any_flag());
+    EXPECT_TRUE(f.file.failed());
     EXPECT_FALSE(f.state->open);
-    const auto error = f.file.take_error();
+    const auto error = f.said.take();
     EXPECT_EQ(error->step, "empty");
-    EXPECT_EQ(error->why.code, EINVAL);
+    EXPECT_EQ(error->why.error.code, EINVAL);
     f.store("1");
     EXPECT_EQ(f.state->write_calls, 0);
     EXPECT_EQ(f.state->bytes, "old\r\n");
@@ -490,7 +493,7 @@ TEST(NumberFileFlags, OutputOnAReadingStreamIsRefused) {
     ASSERT_FALSE(f.file.available().empty());
     EXPECT_EQ(f.file.available().front(), '1');
     f.store("2");
-    EXPECT_TRUE(f.file.any_flag());
+    EXPECT_TRUE(f.file.failed());
     EXPECT_EQ(f.state->bytes, "1\r\n");
 }
 
@@ -515,7 +518,7 @@ TEST(NumberFileFlags, SecondOpenFailsAndLeavesTheFileAlone) {
         f.store("1");
         c.reach(f.file);
         f.file.open_unemptied("velmor.txt");
-        EXPECT_TRUE(f.file.any_flag()) << c.name;
+        EXPECT_TRUE(f.file.failed()) << c.name;
         EXPECT_EQ(f.state->open_calls, 1) << c.name;
         EXPECT_EQ(f.state->bytes, "1\r\n") << c.name;
     }
@@ -543,7 +546,7 @@ TEST(NumberFileFlags, EmptyingOutsideIdleFailsAndLeavesTheFileAlone) {
         f.store("1");
         c.reach(f.file);
         f.file.empty();
-        EXPECT_TRUE(f.file.any_flag()) << c.name;
+        EXPECT_TRUE(f.file.failed()) << c.name;
         EXPECT_EQ(f.state->bytes, "1\r\n") << c.name;
     }
 }
@@ -554,12 +557,12 @@ TEST(NumberFileFlags, CloseFailureSetsTheFailureFlagAndClosesAllTheSame) {
     open_emptied(f.file);
     f.store("1");
     f.file.close();
-    EXPECT_TRUE(f.file.any_flag());
+    EXPECT_TRUE(f.file.failed());
     EXPECT_FALSE(f.state->open);
-    const auto error = f.file.take_error();
+    const auto error = f.said.take();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->step, "close");
-    EXPECT_EQ(error->why.code, EIO);
+    EXPECT_EQ(error->why.error.code, EIO);
 }
 
 TEST(NumberFileFlags, FailedSeekLeavesAStreamThatReportsEndOfData) {
@@ -568,17 +571,18 @@ TEST(NumberFileFlags, FailedSeekLeavesAStreamThatReportsEndOfData) {
     open_emptied(f.file);
     f.store("1");
     f.file.rewind();
-    EXPECT_FALSE(f.file.any_flag());
+    EXPECT_TRUE(f.file.failed()) << "a failed seek fails the stream";
     EXPECT_TRUE(f.file.available().empty());
-    const auto error = f.file.take_error();
+    const auto error = f.said.take();
     EXPECT_EQ(error->step, "rewind");
-    EXPECT_EQ(error->why.code, ESPIPE);
+    EXPECT_EQ(error->why.error.code, ESPIPE);
 }
 
 TEST(NumberFileFlags, DestroyClosesAStreamStillOpen) {
     auto state = std::make_shared<FakeFileState>();
     {
-        NumberFile file(make_fake_file(state));
+        fakes::RecordingReporter said;
+        NumberFile file(make_fake_file(state), said);
         open_emptied(file);
         file.store_line("12");
     }
@@ -845,9 +849,9 @@ TEST(NumberFileRead, ReadErrorIsEndOfDataAndIsKeptForTheDriver) {
     f.file.rewind();
     f.state->read_error = OsError{EIO};
     EXPECT_TRUE(f.file.available().empty());
-    const auto error = f.file.take_error();
+    const auto error = f.said.take();
     EXPECT_EQ(error->step, "read back");
-    EXPECT_EQ(error->why.code, EIO);
+    EXPECT_EQ(error->why.error.code, EIO);
 }
 
 }  // namespace

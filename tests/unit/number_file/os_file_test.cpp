@@ -65,11 +65,18 @@ TEST(SystemFile, KnowsWhichStandardStreamIsIt) {
                 // write access.
                 const RedirectedStream redirected(stream, target.path);
                 const auto file = make_system_file();
-                ASSERT_FALSE(file->open("velmor.txt").has_value());
-                for (const StandardStream asked : streams) {
-                    answers[static_cast<int>(asked)] = file->is_same_file_as(asked);
+                if (const auto refused = file->open("velmor.txt")) {
+                    // Where the redirection's hold refuses the open, the
+                    // open names the stream itself.
+                    ASSERT_EQ(refused->kind, OpenError::Kind::standard_stream)
+                        << "stream " << static_cast<int>(stream) << " on " << target.path;
+                    answers[static_cast<int>(refused->stream)] = true;
+                } else {
+                    for (const StandardStream asked : streams) {
+                        answers[static_cast<int>(asked)] = file->is_same_file_as(asked);
+                    }
+                    EXPECT_FALSE(file->close().has_value());
                 }
-                EXPECT_FALSE(file->close().has_value());
             }
             for (const StandardStream asked : streams) {
                 EXPECT_EQ(answers[static_cast<int>(asked)], target.same && asked == stream)
@@ -90,7 +97,7 @@ TEST(SystemFile, IsHeldFromOpenToClose) {
     const auto second = make_system_file();
     const auto refused = second->open("velmor.txt");
     ASSERT_TRUE(refused.has_value());
-    EXPECT_TRUE(refused->in_use);
+    EXPECT_EQ(refused->kind, OpenError::Kind::in_use);
     EXPECT_FALSE(first->close().has_value());
     EXPECT_FALSE(second->open("velmor.txt").has_value()) << "free again after the close";
     EXPECT_FALSE(second->close().has_value());

@@ -34,7 +34,8 @@ std::string problem(char mark, const NumberRead& read, const Excerpt& excerpt) {
 
 std::vector<std::string> read_all(const std::string& content, std::size_t buffer, std::size_t most = 100) {
     auto state = std::make_shared<fakes::FakeFileState>();
-    NumberFile file(fakes::make_fake_file(state), buffer);
+    fakes::RecordingReporter said;
+    NumberFile file(fakes::make_fake_file(state), said, buffer);
     state->bytes = content;
     file.open_unemptied("velmor.txt");
     NumberReader reader(file);
@@ -43,7 +44,7 @@ std::vector<std::string> read_all(const std::string& content, std::size_t buffer
         const NumberRead read = reader.next();
         switch (read.kind) {
         case NumberRead::Kind::end:
-            EXPECT_TRUE(file.any_flag());
+            EXPECT_EQ(reader.next().kind, NumberRead::Kind::end) << "the reader keeps its end";
             return reads;
         case NumberRead::Kind::number:
             reads.push_back(std::to_string(read.value));
@@ -244,12 +245,14 @@ TEST(NumberReader, EightDigitsAtOnceAreTheirValue) {
 TEST(NumberReader, StreamThatFailedEarlierReadsNothing) {
     auto state = std::make_shared<fakes::FakeFileState>();
     state->open_error = OsError{EACCES};
-    NumberFile file(fakes::make_fake_file(state));
+    fakes::RecordingReporter said;
+    NumberFile file(fakes::make_fake_file(state), said);
     fakes::open_emptied(file);
     file.rewind();
     NumberReader reader(file);
     EXPECT_EQ(reader.next().kind, NumberRead::Kind::end);
-    EXPECT_TRUE(file.any_flag());
+    EXPECT_EQ(reader.next().kind, NumberRead::Kind::end);
+    EXPECT_TRUE(file.failed());
 }
 
 }  // namespace

@@ -18,17 +18,18 @@ using fakes::StringSink;
 TEST(Report, ReportsTheLastNumberOfAFileWithoutALineEnd) {
     // Only an edited file ends like this; the number is reported all the same.
     auto state = std::make_shared<FakeFileState>();
-    NumberFile file(fakes::make_fake_file(state));
+    StringSink err;
+    Diagnostics diag(err);
+    NumberFile file(fakes::make_fake_file(state), diag);
     state->bytes = "8\r\n9";
     file.open_unemptied("velmor.txt");
     StringSink out;
-    StringSink err;
-    TextOutput output(out);
-    Diagnostics diag(err);
+    TextOutput output(out, diag);
     report(file, output, diag, "velmor.txt");
     EXPECT_EQ(out.bytes, "8  1.6\r\n9  1.8\r\n");
     EXPECT_EQ(out.writes, 2) << "one write per line";
-    EXPECT_TRUE(file.any_flag());
+    EXPECT_EQ(err.bytes, "");
+    EXPECT_FALSE(file.failed());
 }
 
 }  // namespace

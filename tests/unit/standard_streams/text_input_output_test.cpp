@@ -54,7 +54,8 @@ TEST(InputTranslation, SubstituteEndsInputForGoodWhateverTheBlocks) {
         StringSource source(
             "1\r\n2\x1A"
             "3\n4\n");
-        TextInput input(source, block);
+        fakes::RecordingReporter input_said;
+        TextInput input(source, input_said, block);
         EXPECT_EQ(drain(input), "1\n2");
         const int reads = source.reads();
         EXPECT_TRUE(input.available().empty());
@@ -64,33 +65,37 @@ TEST(InputTranslation, SubstituteEndsInputForGoodWhateverTheBlocks) {
 
 TEST(InputTranslation, ReadsInBlocksOfTheGivenSize) {
     StringSource source(std::string(10000, 'x'));
-    TextInput input(source);
+    fakes::RecordingReporter input_said;
+    TextInput input(source, input_said);
     EXPECT_EQ(drain(input).size(), 10000U);
     EXPECT_EQ(source.reads(), 4);  // 4096 + 4096 + 1808 + the empty read
 }
 
-TEST(InputTranslation, FailedReadEndsInputAndIsHandedOutOnce) {
+TEST(InputTranslation, FailedReadEndsInputAndIsSaidOnce) {
     StringSource source("4 5");
     source.fail_at_end();
-    TextInput input(source);
+    fakes::RecordingReporter input_said;
+    TextInput input(source, input_said);
     EXPECT_EQ(drain(input), "4 5") << "what came before the failure";
-    const auto error = input.take_error();
+    const auto error = input_said.take();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->step, "read");
-    EXPECT_EQ(error->why.code, EIO);
+    EXPECT_EQ(error->why.error.code, EIO);
     EXPECT_FALSE(error->cut_back.has_value());
-    EXPECT_FALSE(input.take_error().has_value()) << "no second message";
+    EXPECT_FALSE(input_said.take().has_value()) << "no second message";
     EXPECT_TRUE(input.available().empty()) << "the input stays ended";
 
     StringSource ends("4 5");
-    TextInput plain(ends);
+    fakes::RecordingReporter plain_said;
+    TextInput plain(ends, plain_said);
     EXPECT_EQ(drain(plain), "4 5");
-    EXPECT_FALSE(plain.take_error().has_value()) << "the end of input is no failure";
+    EXPECT_FALSE(plain_said.take().has_value()) << "the end of input is no failure";
 }
 
 TEST(TextOutput, LineFeedsLeaveAsCrLf) {
     StringSink sink;
-    TextOutput out(sink);
+    fakes::RecordingReporter out_said;
+    TextOutput out(sink, out_said);
     out.write("150  30\n");
     out.write("a\nb\n\n");
     out.write("c");  // no line end of its own: none is added
@@ -103,7 +108,8 @@ TEST(TextOutput, FlushHandsOverWhateverIsPending) {
     // Nothing pending is no write; a single byte is a write like any other.
     for (const std::string& text : {std::string(), std::string("x"), std::string("xy")}) {
         StringSink sink;
-        TextOutput out(sink);
+        fakes::RecordingReporter out_said;
+        TextOutput out(sink, out_said);
         out.write(text);
         out.flush();
         EXPECT_EQ(sink.bytes, text);
@@ -113,7 +119,8 @@ TEST(TextOutput, FlushHandsOverWhateverIsPending) {
 
 TEST(TextOutput, LongTextIsWrittenWhole) {
     StringSink sink;
-    TextOutput out(sink);
+    fakes::RecordingReporter out_said;
+    TextOutput out(sink, out_said);
     std::string text;
     for (int i = 0; i < 3000; ++i) {
         text += "x\n";
@@ -146,16 +153,17 @@ TEST(TextOutput, ShortWritesAreOfferedAgainAndASinkThatTakesNothingFails) {
     for (const auto& c : cases) {
         StringSink sink;
         sink.max_take = c.max_take;
-        TextOutput out(sink);
+        fakes::RecordingReporter out_said;
+        TextOutput out(sink, out_said);
         out.write("150  30\n");
         out.flush();
         EXPECT_EQ(sink.bytes, c.bytes) << c.max_take;
         EXPECT_EQ(sink.writes, c.writes) << c.max_take;
-        const auto error = out.take_error();
+        const auto error = out_said.take();
         EXPECT_EQ(error.has_value(), c.failed) << c.max_take;
         if (error) {
             EXPECT_EQ(error->step, "write") << c.max_take;
-            EXPECT_EQ(error->why.code, 0) << "the system accepted no bytes";
+            EXPECT_EQ(error->why.kind, Reason::Kind::took_nothing) << "the system accepted no bytes";
         }
     }
 }
@@ -169,8 +177,10 @@ TEST(TextOutput, WriteLineIsWriteWithALineFeed) {
             const std::string text(length, 'z');
             StringSink line_sink;
             StringSink plain_sink;
-            TextOutput line_out(line_sink);
-            TextOutput plain_out(plain_sink);
+            fakes::RecordingReporter line_out_said;
+            TextOutput line_out(line_sink, line_out_said);
+            fakes::RecordingReporter plain_out_said;
+            TextOutput plain_out(plain_sink, plain_out_said);
             line_out.write(std::string(before, 'a'));
             plain_out.write(std::string(before, 'a'));
             line_out.write_line(text);
@@ -183,17 +193,18 @@ TEST(TextOutput, WriteLineIsWriteWithALineFeed) {
     }
 }
 
-TEST(TextOutput, FailedWriteFailsTheStreamAndIsHandedOutOnce) {
+TEST(TextOutput, FailedWriteFailsTheStreamAndIsSaidOnce) {
     StringSink sink;
     sink.fail_from_write = 2;
-    TextOutput out(sink);
+    fakes::RecordingReporter out_said;
+    TextOutput out(sink, out_said);
     out.write("1\n");
     out.flush();
-    EXPECT_FALSE(out.take_error().has_value());
+    EXPECT_FALSE(out_said.take().has_value());
     out.write("2\n");
     out.flush();
-    EXPECT_EQ(out.take_error()->why.code, EPIPE);
-    EXPECT_FALSE(out.take_error().has_value());
+    EXPECT_EQ(out_said.take()->why.error.code, EPIPE);
+    EXPECT_FALSE(out_said.take().has_value());
     out.write("3\n");
     out.flush();
     EXPECT_EQ(sink.writes, 2) << "a failed stream writes nothing more";
