@@ -102,7 +102,7 @@
 #include <span>
 #include <string_view>
 
-#include "first_error.hpp"
+#include "io/first_error.hpp"
 #include "number_file/checksum.hpp"
 #include "number_file/os_file.hpp"
 #include "io/io_types.hpp"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <span>
 
-#include "first_error.hpp"
+#include "io/first_error.hpp"
 #include "io/io_types.hpp"
 
 namespace velmor {

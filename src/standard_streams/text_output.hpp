@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "first_error.hpp"
+#include "io/first_error.hpp"
 #include "io/io_types.hpp"
 
 namespace velmor {
