@@ -22,12 +22,12 @@
 #include <utility>
 
 #include "capture/capture.hpp"
-#include "standard_streams/text_input.hpp"
-#include "standard_streams/text_output.hpp"
-#include "diagnostics/diagnostics.hpp"
 #include "capture/entry_buffer.hpp"
+#include "diagnostics/diagnostics.hpp"
 #include "number_file/number_file.hpp"
 #include "report/report.hpp"
+#include "standard_streams/text_input.hpp"
+#include "standard_streams/text_output.hpp"
 
 namespace velmor {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "key_wait/console.hpp"
-#include "standard_streams/standard_streams.hpp"
 #include "number_file/os_file.hpp"
+#include "standard_streams/standard_streams.hpp"
 
 namespace velmor {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "command_line/request.hpp"
-#include "key_wait/console.hpp"
-#include "standard_streams/standard_streams.hpp"
 #include "driver.hpp"
+#include "key_wait/console.hpp"
 #include "number_file/os_file.hpp"
 #include "process_start.hpp"
+#include "standard_streams/standard_streams.hpp"
 #include "version.hpp"
 
 int main(int argc, char** argv) {

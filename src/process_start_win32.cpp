@@ -2,8 +2,8 @@
 // that registers a step with it (platform/win32_interrupt.hpp). Windows has
 // no signal for a file-size limit; a write that cannot be done fails and is
 // reported.
-#include "process_start.hpp"
 #include "platform/win32_interrupt.hpp"
+#include "process_start.hpp"
 
 namespace velmor {
 

@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "capture/capture.hpp"
-#include "standard_streams/text_input.hpp"
 #include "diagnostics/diagnostics.hpp"
-#include "standard_streams/text_output.hpp"
 #include "number_file/number_file.hpp"
 #include "report/number_reader.hpp"
 #include "report/percent.hpp"
-#include "report/report_line.hpp"
 #include "report/report.hpp"
+#include "report/report_line.hpp"
+#include "standard_streams/text_input.hpp"
+#include "standard_streams/text_output.hpp"
 
 namespace velmor {
 namespace {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
-#include "standard_streams/text_input.hpp"
 #include "capture/entry_buffer.hpp"
 #include "number_file/number_file.hpp"
+#include "standard_streams/text_input.hpp"
 
 namespace velmor {
 

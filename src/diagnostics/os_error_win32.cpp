@@ -14,8 +14,8 @@
 #include <string>
 
 #include "diagnostics/os_error.hpp"
-#include "platform/win32_support.hpp"
 #include "diagnostics/windows/reason_text.hpp"
+#include "platform/win32_support.hpp"
 
 namespace velmor {
 

@@ -35,9 +35,9 @@
 #include <string_view>
 
 #include "key_wait/console.hpp"
+#include "key_wait/wait_decision.hpp"
 #include "key_wait/windows/console_window.hpp"
 #include "key_wait/windows/key_decision.hpp"
-#include "key_wait/wait_decision.hpp"
 #include "platform/win32_interrupt.hpp"
 
 namespace velmor {

@@ -103,9 +103,9 @@
 #include <string_view>
 
 #include "io/first_error.hpp"
+#include "io/io_types.hpp"
 #include "number_file/checksum.hpp"
 #include "number_file/os_file.hpp"
-#include "io/io_types.hpp"
 
 namespace velmor {
 

@@ -38,8 +38,8 @@
 #include <iterator>
 #include <optional>
 
-#include "number_file/windows/file_identity.hpp"
 #include "number_file/os_file.hpp"
+#include "number_file/windows/file_identity.hpp"
 #include "platform/win32_interrupt.hpp"
 #include "platform/win32_support.hpp"
 

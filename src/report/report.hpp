@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "standard_streams/text_output.hpp"
 #include "diagnostics/diagnostics.hpp"
 #include "number_file/number_file.hpp"
+#include "standard_streams/text_output.hpp"
 
 namespace velmor {
 

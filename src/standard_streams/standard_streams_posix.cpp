@@ -10,8 +10,8 @@
 
 #include <cerrno>
 
-#include "standard_streams/standard_streams.hpp"
 #include "platform/posix_support.hpp"
+#include "standard_streams/standard_streams.hpp"
 
 namespace velmor {
 

@@ -32,10 +32,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win32_support.hpp"
+#include "standard_streams/standard_streams.hpp"
 #include "standard_streams/windows/console_text.hpp"
 #include "standard_streams/windows/read_outcome.hpp"
-#include "standard_streams/standard_streams.hpp"
-#include "platform/win32_support.hpp"
 
 namespace velmor {
 

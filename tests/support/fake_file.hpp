@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "standard_streams/standard_streams.hpp"
 #include "number_file/os_file.hpp"
+#include "standard_streams/standard_streams.hpp"
 
 namespace velmor::fakes {
 

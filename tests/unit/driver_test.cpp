@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "counting_console.hpp"
+#include "diagnostics/os_error.hpp"
 #include "fake_file.hpp"
 #include "message_lines.hpp"
-#include "diagnostics/os_error.hpp"
 
 namespace velmor {
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "diagnostics/diagnostics.hpp"
+#include "diagnostics/os_error.hpp"
 #include "fake_file.hpp"
 #include "message_lines.hpp"
 #include "open_emptied.hpp"
-#include "diagnostics/os_error.hpp"
 #include "text/whitespace.hpp"
 
 namespace velmor {

@@ -13,8 +13,8 @@
 
 #include "fake_file.hpp"
 #include "open_emptied.hpp"
-#include "report/eight_digits.hpp"
 #include "reference.hpp"
+#include "report/eight_digits.hpp"
 
 namespace velmor {
 namespace {

@@ -7,8 +7,8 @@
 // demand (label "exhaustive"); it runs on VELMOR_EXHAUSTIVE_THREADS threads
 // (every core when unset) and prints its time.
 #include <algorithm>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>

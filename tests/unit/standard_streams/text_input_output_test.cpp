@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "fake_file.hpp"
 #include "standard_streams/text_input.hpp"
 #include "standard_streams/text_output.hpp"
-#include "fake_file.hpp"
 
 namespace velmor {
 namespace {
