@@ -17,9 +17,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "harness.hpp"
 #include "terminal.hpp"
@@ -61,6 +65,17 @@ const char* skip_reason() {
     return usable ? nullptr : "strace is missing or may not trace here";
 }
 
+// strace, following every process, with `filters` (each one "-e" option)
+// on the calls that reach `path` alone, and its trace in `trace`.
+std::vector<std::string> strace_on(const std::filesystem::path& path, std::initializer_list<std::string> filters,
+                                   const std::string& trace = "/dev/null") {
+    std::vector<std::string> wrapper = {"strace", "-f", "-qq", "-o", trace, "-P", path.string()};
+    for (const std::string& filter : filters) {
+        wrapper.insert(wrapper.end(), {"-e", filter});
+    }
+    return wrapper;
+}
+
 struct Injected {
     Result result;
     std::string file;
@@ -72,9 +87,7 @@ Injected run_with(const std::string& inject, const std::string& standard_input =
     TempDir dir;
     const std::string trace = (dir / "trace").string();
     Options options{.input = standard_input};
-    options.wrapper = {
-        "strace",          "-f", "-qq", "-o", trace, "-P", (dir / "velmor.txt").string(), "-e", "trace=" + calls, "-e",
-        "inject=" + inject};
+    options.wrapper = strace_on(dir / "velmor.txt", {"trace=" + calls, "inject=" + inject}, trace);
     Injected run{e2e::run(dir, options), dir.read("velmor.txt")};
     std::istringstream lines(dir.read("trace"));
     for (std::string line; std::getline(lines, line);) {
@@ -178,17 +191,7 @@ TEST(Injection, EmptyingThatKeepsTheBytesStoresNothing) {
     TempDir dir;
     dir.write("velmor.txt", "old old old\r\n");
     Options options{.input = "5\n"};
-    options.wrapper = {"strace",
-                       "-f",
-                       "-qq",
-                       "-o",
-                       "/dev/null",
-                       "-P",
-                       (dir / "velmor.txt").string(),
-                       "-e",
-                       "trace=ftruncate",
-                       "-e",
-                       "inject=ftruncate:retval=0:when=1"};
+    options.wrapper = strace_on(dir / "velmor.txt", {"trace=ftruncate", "inject=ftruncate:retval=0:when=1"});
     const Result r = e2e::run(dir, options);
     EXPECT_EQ(r.status, 1) << describe(r);
     EXPECT_EQ(r.err, "velmor: velmor.txt: could not be emptied; nothing was stored in it\n");
@@ -252,17 +255,8 @@ TEST(Injection, FailedReadOfStandardInputDropsTheEntryItCuts) {
         TempDir dir;
         dir.write("in", numbers);
         Options options{.input_kind = Stream::file, .input_path = "in"};
-        options.wrapper = {"strace",
-                           "-f",
-                           "-qq",
-                           "-o",
-                           (dir / "trace").string(),
-                           "-P",
-                           (dir / "in").string(),
-                           "-e",
-                           "trace=read",
-                           "-e",
-                           std::string("inject=") + c.inject};
+        options.wrapper =
+            strace_on(dir / "in", {"trace=read", std::string("inject=") + c.inject}, (dir / "trace").string());
         const Result r = run(dir, options);
         EXPECT_EQ(r.status, 1) << c.inject << ": " << describe(r);
         EXPECT_EQ(r.err, "velmor: cannot read standard input: " + std::string(std::strerror(EIO)) + "\n") << c.inject;
@@ -288,17 +282,8 @@ std::optional<Result> signal_between_the_pieces(const TempDir& dir, const std::s
                                                 const char* hold_us, bool ignore_sigpipe,
                                                 bool first_of_namespace = false, bool after_the_line = false) {
     Options options{.input = "1\n" + entry + "\n2\n", .ignore_sigpipe = ignore_sigpipe};
-    options.wrapper = {"strace",
-                       "-f",
-                       "-qq",
-                       "-o",
-                       "/dev/null",
-                       "-P",
-                       (dir / "velmor.txt").string(),
-                       "-e",
-                       "trace=write",
-                       "-e",
-                       std::string("inject=write:delay_exit=") + hold_us + (after_the_line ? ":when=3" : ":when=2")};
+    options.wrapper = strace_on(dir / "velmor.txt", {"trace=write", std::string("inject=write:delay_exit=") + hold_us +
+                                                                        (after_the_line ? ":when=3" : ":when=2")});
     if (first_of_namespace) {
         options.wrapper.insert(options.wrapper.end(), unshare_pid_namespace.begin(), unshare_pid_namespace.end());
     }
@@ -395,19 +380,8 @@ TEST(Injection, SecondEndingSignalDuringTheCutWaitsForTheFirst) {
     const std::string entry(5000, '8');
     TempDir dir;
     Options options{.input = "1\n" + entry + "\n2\n"};
-    options.wrapper = {"strace",
-                       "-f",
-                       "-qq",
-                       "-o",
-                       "/dev/null",
-                       "-P",
-                       (dir / "velmor.txt").string(),
-                       "-e",
-                       "trace=write,ftruncate",
-                       "-e",
-                       "inject=write:delay_exit=2000000:when=2",
-                       "-e",
-                       "inject=ftruncate:delay_exit=2000000:when=2"};
+    options.wrapper = strace_on(dir / "velmor.txt", {"trace=write,ftruncate", "inject=write:delay_exit=2000000:when=2",
+                                                     "inject=ftruncate:delay_exit=2000000:when=2"});
     Process process(dir, options);
     process.send(options.input);
     process.close_input();
