@@ -842,6 +842,53 @@ TEST(NumberFileRead, AfterTheReadBackTheStoredBytesAreReadAgainWhenTheTimesMoved
     }
 }
 
+TEST(NumberFileRead, FaultsOfTheSecondReadingAreSaidOrSeen) {
+    // The look's second reading of the stored bytes (the times moved) meets
+    // the same faults as the first: a failed rewind or read is said once, as
+    // a failed read-back, and is no change of its own; a file cut short
+    // while it is read is truncated.
+    const struct {
+        const char* name;
+        std::function<void(FakeFileState&)> fault;
+        FileChange seen;
+        std::optional<int> said;
+    } cases[] = {
+        {"the rewind fails", [](FakeFileState& s) { s.seek_error = OsError{EIO}; }, FileChange::none, EIO},
+        {"a read fails", [](FakeFileState& s) { s.read_error = OsError{EIO}; }, FileChange::none, EIO},
+        {"the file is cut while read",
+         [](FakeFileState& s) {
+             s.max_read = 4;
+             s.on_read = [](FakeFileState& file, int) {
+                 file.bytes.resize(std::min<std::size_t>(file.bytes.size(), 4));
+             };
+         },
+         FileChange::truncated, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        open_emptied(f.file);
+        f.store("150");
+        f.store("7");
+        f.store("12345");
+        f.state->times.modified_nanoseconds = 1;
+        EXPECT_EQ(f.file.check_unchanged(), FileChange::none) << c.name;
+        f.file.rewind();
+        EXPECT_EQ(f.read_all(), "150\n7\n12345\n") << c.name;
+        f.state->times.modified_nanoseconds = 2;
+        c.fault(*f.state);
+        EXPECT_EQ(f.file.check_unchanged(), c.seen) << c.name;
+        const auto said = f.said.take();
+        if (c.said) {
+            ASSERT_TRUE(said.has_value()) << c.name;
+            EXPECT_EQ(said->step, "read back") << c.name;
+            EXPECT_EQ(said->why.error.code, *c.said) << c.name;
+        } else {
+            EXPECT_FALSE(said.has_value()) << c.name;
+        }
+        EXPECT_FALSE(f.said.take().has_value()) << c.name << ": said twice";
+    }
+}
+
 TEST(NumberFileRead, ReadErrorIsEndOfDataAndIsKeptForTheDriver) {
     Fixture f;
     open_emptied(f.file);
