@@ -565,6 +565,23 @@ TEST(NumberFileFlags, CloseFailureSetsTheFailureFlagAndClosesAllTheSame) {
     EXPECT_EQ(error->why.error.code, EIO);
 }
 
+TEST(NumberFileFlags, ClosedStreamReachesTheFileNoMore) {
+    // After its close a stream asks the file nothing: a rewind does nothing
+    // (no seek), and a second close sets the failure flag without a word.
+    Fixture f;
+    open_emptied(f.file);
+    f.store("1");
+    f.file.close();
+    EXPECT_FALSE(f.file.failed());
+    f.state->seek_error = OsError{EIO};
+    f.state->close_error = OsError{EIO};
+    f.file.rewind();
+    EXPECT_FALSE(f.file.failed());
+    f.file.close();
+    EXPECT_TRUE(f.file.failed());
+    EXPECT_FALSE(f.said.take().has_value());
+}
+
 TEST(NumberFileFlags, FailedSeekLeavesAStreamThatReportsEndOfData) {
     Fixture f;
     f.state->seek_error = OsError{ESPIPE};
